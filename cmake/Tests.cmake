@@ -1,0 +1,13 @@
+# kelvarinth_add_test(NAME name LABEL unit|integration|e2e|desktop SOURCES ... LIBS ...)
+# One GoogleTest executable, registered with CTest under its label. Tests get a
+# private HOME and XDG folders from the fixture in tests/support, never the user's.
+function(kelvarinth_add_test)
+  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} kelvarinth_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT 600)
+endfunction()
