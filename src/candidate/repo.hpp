@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "candidate/candidate.hpp"
+#include "candidate/search_filter.hpp"
+#include "hebdate/hebdate.hpp"
+#include "store/store.hpp"
+#include "store/timestamp.hpp"
+
+namespace kelvarinth::candidate {
+
+// Cards in the tables candidates and references_tbl. Every card it reads carries its ages
+// and Hebrew label computed for the local day of the clock. Errors: NotFound for a missing
+// card, store::DbError for SQLite's failures.
+class Repo {
+ public:
+  explicit Repo(store::Store& db, store::Clock clock = store::SystemClock());
+
+  // Writes the card and its references in one transaction and returns it read back with Get.
+  // ID 0 inserts; any other ID updates that card (NotFound when it does not exist).
+  Candidate Upsert(Candidate c);
+  Candidate Get(std::int64_t id);
+  Candidate GetByExternalID(std::string_view externalID);
+  std::vector<std::string> ListExternalIDs();
+  void SetStatus(std::int64_t id, std::string_view status);       // renews updated_at
+  void SetStatusQuiet(std::int64_t id, std::string_view status);  // keeps updated_at
+  void ForceUpdatedAt(std::int64_t id, std::string_view timestamp);
+  void Delete(std::int64_t id);
+
+  // Cards matching the filter, ordered by last then first name (NOCASE), with empty
+  // reference lists and no photo list.
+  std::vector<Candidate> Search(const SearchFilter& f);
+  // The pool of the suggestion engine: every card with status "active".
+  std::vector<Candidate> ListActiveForMatch();
+  FieldOptions DistinctFieldOptions();
+
+  // The Gregorian day the clock shows in the local zone: what "today" means for ages.
+  hebdate::GregorianDate Today() const;
+
+ private:
+  store::Store& db_;
+  store::Clock clock_;
+};
+
+}  // namespace kelvarinth::candidate

@@ -1,0 +1,131 @@
+#pragma once
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "error/error.hpp"
+
+namespace kelvarinth::store {
+
+// A failure reported by SQLite. The message is SQLite's own text; the codes let a caller
+// tell a constraint violation from a busy database without parsing the message.
+class DbError : public Error {
+ public:
+  DbError(const std::string& message, int code, int extendedCode)
+      : Error(message), code_(code), extendedCode_(extendedCode) {}
+  explicit DbError(const SQLite::Exception& e)
+      : DbError(e.what(), e.getErrorCode(), e.getExtendedErrorCode()) {}
+  int Code() const noexcept { return code_; }
+  int ExtendedCode() const noexcept { return extendedCode_; }
+
+ private:
+  int code_;
+  int extendedCode_;
+};
+
+class Store;
+
+// One connection borrowed from the pool for one operation; it goes back on destruction.
+class Lease {
+ public:
+  Lease(Lease&& other) noexcept;
+  Lease& operator=(Lease&&) = delete;
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  ~Lease();
+
+  SQLite::Database& Db() { return *conn_; }
+  SQLite::Database* operator->() { return conn_.get(); }
+
+ private:
+  friend class Store;
+  Lease(Store* owner, std::unique_ptr<SQLite::Database> conn);
+  Store* owner_;
+  std::unique_ptr<SQLite::Database> conn_;
+};
+
+// The one database file of the program. Every connection it opens enforces foreign keys
+// and waits up to 5000 ms on a busy file, so cascades hold and concurrent calls queue
+// instead of failing at once.
+class Store {
+ public:
+  // Opens (creating when missing) and migrates the file. Errors: "migrate: ..." or
+  // "migrate alter: ...".
+  static std::unique_ptr<Store> Open(const std::filesystem::path& path);
+
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // Closes every idle connection; later leases fail with "database is closed".
+  // Connections on lease close when they come back. Closing twice does nothing.
+  void Close();
+
+  const std::filesystem::path& Path() const { return path_; }
+
+  // Borrows a connection (opening one when none is idle).
+  Lease Acquire();
+
+  // Runs fn(SQLite::Database&) on a leased connection; SQLite's exceptions leave as DbError.
+  template <class F>
+  auto With(F&& fn) -> std::invoke_result_t<F, SQLite::Database&> {
+    Lease lease = Acquire();
+    try {
+      return std::forward<F>(fn)(lease.Db());
+    } catch (const SQLite::Exception& e) {
+      throw DbError(e);
+    }
+  }
+
+  // Like With, inside BEGIN IMMEDIATE ... COMMIT: any exception rolls the whole write back.
+  // IMMEDIATE takes the write lock up front, so two writers wait on the busy time-out
+  // instead of one failing when it upgrades a read lock.
+  template <class F>
+  auto Transaction(F&& fn) -> std::invoke_result_t<F, SQLite::Database&> {
+    return With([&](SQLite::Database& db) -> std::invoke_result_t<F, SQLite::Database&> {
+      db.exec("BEGIN IMMEDIATE");
+      try {
+        if constexpr (std::is_void_v<std::invoke_result_t<F, SQLite::Database&>>) {
+          std::forward<F>(fn)(db);
+          db.exec("COMMIT");
+        } else {
+          auto result = std::forward<F>(fn)(db);
+          db.exec("COMMIT");
+          return result;
+        }
+      } catch (...) {
+        rollback(db);
+        throw;
+      }
+    });
+  }
+
+ private:
+  friend class Lease;
+  explicit Store(std::filesystem::path path);
+  std::unique_ptr<SQLite::Database> openConnection() const;
+  void giveBack(std::unique_ptr<SQLite::Database> conn);
+  void migrate();
+  static void rollback(SQLite::Database& db) noexcept;
+
+  std::filesystem::path path_;
+  std::mutex mu_;
+  std::vector<std::unique_ptr<SQLite::Database>> idle_;
+  bool closed_ = false;
+};
+
+// The schema as the first release wrote it, before the added columns and the photo table.
+// Kept apart so that tests can build a file of that release.
+const char* BaseSchema();
+
+}  // namespace kelvarinth::store
