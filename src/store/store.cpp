@@ -1,0 +1,227 @@
+#include "store/store.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace kelvarinth::store {
+
+namespace {
+
+// Connections kept open between operations; more are opened on demand and closed when
+// they come back to a full pool.
+constexpr std::size_t kMaxIdle = 4;
+constexpr int kBusyTimeoutMs = 5000;
+
+constexpr const char* kBaseSchema = R"sql(
+CREATE TABLE IF NOT EXISTS candidates (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  first_name TEXT NOT NULL DEFAULT '',
+  last_name TEXT NOT NULL DEFAULT '',
+  nickname TEXT NOT NULL DEFAULT '',
+  gender TEXT NOT NULL DEFAULT '',
+  birth_date TEXT NOT NULL DEFAULT '',
+  birth_hy INTEGER NOT NULL DEFAULT 0,
+  birth_hm INTEGER NOT NULL DEFAULT 0,
+  birth_hd INTEGER NOT NULL DEFAULT 0,
+  phone TEXT NOT NULL DEFAULT '',
+  phone2 TEXT NOT NULL DEFAULT '',
+  email TEXT NOT NULL DEFAULT '',
+  city TEXT NOT NULL DEFAULT '',
+  address TEXT NOT NULL DEFAULT '',
+  community TEXT NOT NULL DEFAULT '',
+  religiosity TEXT NOT NULL DEFAULT '',
+  style TEXT NOT NULL DEFAULT '',
+  school TEXT NOT NULL DEFAULT '',
+  education TEXT NOT NULL DEFAULT '',
+  occupation TEXT NOT NULL DEFAULT '',
+  workplace TEXT NOT NULL DEFAULT '',
+  father_name TEXT NOT NULL DEFAULT '',
+  mother_name TEXT NOT NULL DEFAULT '',
+  siblings_count INTEGER NOT NULL DEFAULT 0,
+  family_background TEXT NOT NULL DEFAULT '',
+  parents_city TEXT NOT NULL DEFAULT '',
+  height_cm INTEGER NOT NULL DEFAULT 0,
+  appearance TEXT NOT NULL DEFAULT '',
+  hobbies TEXT NOT NULL DEFAULT '',
+  personality TEXT NOT NULL DEFAULT '',
+  health TEXT NOT NULL DEFAULT '',
+  want_age_min INTEGER NOT NULL DEFAULT 0,
+  want_age_max INTEGER NOT NULL DEFAULT 0,
+  want_community TEXT NOT NULL DEFAULT '',
+  want_education TEXT NOT NULL DEFAULT '',
+  want_occupation TEXT NOT NULL DEFAULT '',
+  want_notes TEXT NOT NULL DEFAULT '',
+  status TEXT NOT NULL DEFAULT 'active',
+  shadchan_notes TEXT NOT NULL DEFAULT '',
+  external_id TEXT NOT NULL DEFAULT '',
+  sync_status TEXT NOT NULL DEFAULT 'local_only',
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_candidates_gender ON candidates(gender);
+CREATE INDEX IF NOT EXISTS idx_candidates_status ON candidates(status);
+CREATE INDEX IF NOT EXISTS idx_candidates_city ON candidates(city);
+CREATE INDEX IF NOT EXISTS idx_candidates_name ON candidates(last_name, first_name);
+
+CREATE TABLE IF NOT EXISTS references_tbl (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  candidate_id INTEGER NOT NULL REFERENCES candidates(id) ON DELETE CASCADE,
+  name TEXT NOT NULL DEFAULT '',
+  phone TEXT NOT NULL DEFAULT '',
+  note TEXT NOT NULL DEFAULT '',
+  sort_order INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS idx_refs_candidate ON references_tbl(candidate_id);
+
+CREATE TABLE IF NOT EXISTS match_pairs (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  candidate_a_id INTEGER NOT NULL REFERENCES candidates(id) ON DELETE CASCADE,
+  candidate_b_id INTEGER NOT NULL REFERENCES candidates(id) ON DELETE CASCADE,
+  low_id INTEGER NOT NULL,
+  high_id INTEGER NOT NULL,
+  status TEXT NOT NULL DEFAULT 'suggested',
+  score INTEGER NOT NULL DEFAULT 0,
+  reason TEXT NOT NULL DEFAULT '',
+  notes TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  UNIQUE(low_id, high_id)
+);
+CREATE INDEX IF NOT EXISTS idx_pairs_status ON match_pairs(status);
+CREATE INDEX IF NOT EXISTS idx_pairs_a ON match_pairs(candidate_a_id);
+CREATE INDEX IF NOT EXISTS idx_pairs_b ON match_pairs(candidate_b_id);
+
+CREATE TABLE IF NOT EXISTS meetings (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  match_pair_id INTEGER NOT NULL REFERENCES match_pairs(id) ON DELETE CASCADE,
+  title TEXT NOT NULL DEFAULT '',
+  body TEXT NOT NULL DEFAULT '',
+  start_at TEXT NOT NULL DEFAULT '',
+  end_at TEXT NOT NULL DEFAULT '',
+  color TEXT NOT NULL DEFAULT '#3b82f6',
+  status TEXT NOT NULL DEFAULT 'planned',
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_meetings_pair ON meetings(match_pair_id);
+)sql";
+
+// Each step runs at every start; a file that already has it answers with an error that
+// names the duplicate, which counts as done.
+constexpr const char* kMigrationSteps[] = {
+    "ALTER TABLE candidates ADD COLUMN kehillah TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE candidates ADD COLUMN want_kehillah TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE candidates ADD COLUMN private_notes TEXT NOT NULL DEFAULT ''",
+    R"sql(CREATE TABLE IF NOT EXISTS candidate_photos (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  candidate_id INTEGER NOT NULL REFERENCES candidates(id) ON DELETE CASCADE,
+  filename TEXT NOT NULL DEFAULT '',
+  sort_order INTEGER NOT NULL DEFAULT 0
+))sql",
+    "CREATE INDEX IF NOT EXISTS idx_cand_photos ON candidate_photos(candidate_id)",
+};
+
+bool alreadyDone(std::string message) {
+  std::transform(message.begin(), message.end(), message.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  return message.find("duplicate column") != std::string::npos ||
+         message.find("already exists") != std::string::npos;
+}
+
+}  // namespace
+
+const char* BaseSchema() { return kBaseSchema; }
+
+Lease::Lease(Store* owner, std::unique_ptr<SQLite::Database> conn) : owner_(owner), conn_(std::move(conn)) {}
+
+Lease::Lease(Lease&& other) noexcept : owner_(other.owner_), conn_(std::move(other.conn_)) {
+  other.owner_ = nullptr;
+}
+
+Lease::~Lease() {
+  if (owner_ && conn_) owner_->giveBack(std::move(conn_));
+}
+
+Store::Store(std::filesystem::path path) : path_(std::move(path)) {}
+
+Store::~Store() { Close(); }
+
+std::unique_ptr<Store> Store::Open(const std::filesystem::path& path) {
+  std::unique_ptr<Store> s(new Store(path));
+  s->migrate();
+  return s;
+}
+
+std::unique_ptr<SQLite::Database> Store::openConnection() const {
+  auto conn = std::make_unique<SQLite::Database>(path_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
+                                                                     SQLite::OPEN_FULLMUTEX);
+  conn->setBusyTimeout(kBusyTimeoutMs);
+  conn->exec("PRAGMA foreign_keys = ON");
+  return conn;
+}
+
+Lease Store::Acquire() {
+  {
+    std::lock_guard lock(mu_);
+    if (closed_) throw Error("database is closed");
+    if (!idle_.empty()) {
+      auto conn = std::move(idle_.back());
+      idle_.pop_back();
+      return Lease(this, std::move(conn));
+    }
+  }
+  try {
+    return Lease(this, openConnection());
+  } catch (const SQLite::Exception& e) {
+    throw DbError(e);
+  }
+}
+
+void Store::giveBack(std::unique_ptr<SQLite::Database> conn) {
+  std::lock_guard lock(mu_);
+  // A connection left inside a transaction by a failed rollback must not serve the next
+  // operation with someone else's half-written state.
+  if (closed_ || idle_.size() >= kMaxIdle || sqlite3_get_autocommit(conn->getHandle()) == 0) return;
+  idle_.push_back(std::move(conn));
+}
+
+void Store::Close() {
+  std::vector<std::unique_ptr<SQLite::Database>> toClose;
+  {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+    toClose.swap(idle_);
+  }
+}
+
+void Store::rollback(SQLite::Database& db) noexcept {
+  try {
+    if (sqlite3_get_autocommit(db.getHandle()) == 0) db.exec("ROLLBACK");
+  } catch (...) {
+    // The connection is dropped on its way back to the pool if the rollback did not take.
+  }
+}
+
+void Store::migrate() {
+  try {
+    Lease lease = Acquire();
+    lease->exec(kBaseSchema);
+  } catch (const std::exception& e) {
+    Close();
+    throw Error(Wrapped("migrate", e.what()));
+  }
+  Lease lease = Acquire();
+  for (const char* step : kMigrationSteps) {
+    try {
+      lease->exec(step);
+    } catch (const SQLite::Exception& e) {
+      if (alreadyDone(e.what())) continue;
+      Close();
+      throw Error(Wrapped("migrate alter", e.what()));
+    }
+  }
+}
+
+}  // namespace kelvarinth::store

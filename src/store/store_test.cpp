@@ -1,0 +1,217 @@
+#include "store/store.hpp"
+
+#include <gtest/gtest.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <set>
+
+#include "temp_home.hpp"
+
+namespace kelvarinth::store {
+namespace {
+
+using testsupport::TempHome;
+
+std::set<std::string> names(SQLite::Database& db, const char* type) {
+  SQLite::Statement q(db, "SELECT name FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite_%'");
+  q.bind(1, type);
+  std::set<std::string> out;
+  while (q.executeStep()) out.insert(q.getColumn(0).getString());
+  return out;
+}
+
+std::vector<std::string> columns(SQLite::Database& db, const std::string& table) {
+  SQLite::Statement q(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
+  q.bind(1, table);
+  std::vector<std::string> out;
+  while (q.executeStep()) out.push_back(q.getColumn(0).getString());
+  return out;
+}
+
+void expectCurrentSchema(SQLite::Database& db) {
+  EXPECT_EQ(names(db, "table"), (std::set<std::string>{"candidates", "references_tbl", "match_pairs", "meetings",
+                                                         "candidate_photos"}));
+  EXPECT_EQ(names(db, "index"),
+            (std::set<std::string>{"idx_candidates_gender", "idx_candidates_status", "idx_candidates_city",
+                                   "idx_candidates_name", "idx_refs_candidate", "idx_pairs_status", "idx_pairs_a",
+                                   "idx_pairs_b", "idx_meetings_pair", "idx_cand_photos"}));
+  auto cols = columns(db, "candidates");
+  ASSERT_EQ(cols.size(), 46u);
+  EXPECT_EQ(std::vector<std::string>(cols.end() - 3, cols.end()),
+            (std::vector<std::string>{"kehillah", "want_kehillah", "private_notes"}));
+  EXPECT_EQ(columns(db, "candidate_photos"), (std::vector<std::string>{"id", "candidate_id", "filename", "sort_order"}));
+}
+
+std::int64_t insertCandidate(SQLite::Database& db, const char* name) {
+  SQLite::Statement q(db, "INSERT INTO candidates(first_name, created_at, updated_at) VALUES(?, 'x', 'x')");
+  q.bind(1, name);
+  q.exec();
+  return db.getLastInsertRowid();
+}
+
+std::int64_t count(SQLite::Database& db, const std::string& table) {
+  return db.execAndGet("SELECT COUNT(*) FROM " + table).getInt64();
+}
+
+TEST(StoreTest, NewFileGetsTheWholeSchema) {
+  TempHome home;
+  auto s = Store::Open(home.Root() / "new.db");
+  auto lease = s->Acquire();
+  expectCurrentSchema(lease.Db());
+}
+
+TEST(StoreTest, FileOfTheFirstReleaseIsMigratedAndKeepsItsRows) {
+  TempHome home;
+  const auto path = home.Root() / "old.db";
+  {
+    SQLite::Database old(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    old.exec(BaseSchema());
+    old.exec("INSERT INTO candidates(first_name, city, created_at, updated_at) VALUES('Dina', 'Haifa', 'a', 'b')");
+    old.exec("INSERT INTO candidates(first_name, created_at, updated_at) VALUES('Avi', 'a', 'b')");
+  }
+  auto s = Store::Open(path);
+  auto lease = s->Acquire();
+  expectCurrentSchema(lease.Db());
+  SQLite::Statement q(lease.Db(),
+                      "SELECT first_name, city, kehillah, want_kehillah, private_notes FROM candidates ORDER BY id");
+  ASSERT_TRUE(q.executeStep());
+  EXPECT_EQ(q.getColumn(0).getString(), "Dina");
+  EXPECT_EQ(q.getColumn(1).getString(), "Haifa");
+  for (int i = 2; i < 5; ++i) EXPECT_EQ(q.getColumn(i).getString(), "");
+  ASSERT_TRUE(q.executeStep());
+  EXPECT_FALSE(q.executeStep());
+}
+
+TEST(StoreTest, ReopeningACurrentFileSucceeds) {
+  TempHome home;
+  const auto path = home.Root() / "k.db";
+  {
+    auto s = Store::Open(path);
+    s->With([](SQLite::Database& db) { insertCandidate(db, "Rivka"); });
+  }
+  auto s = Store::Open(path);
+  EXPECT_EQ(s->With([](SQLite::Database& db) { return count(db, "candidates"); }), 1);
+}
+
+TEST(StoreTest, UnopenableFilesFailAsMigrate) {
+  TempHome home;
+  try {
+    Store::Open(home.Root() / "no-such-dir" / "k.db");
+    FAIL() << "opened a file in a missing folder";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("migrate: ", 0), 0u) << e.what();
+  }
+  const auto junk = home.Root() / "junk.db";
+  std::ofstream(junk) << std::string(4096, 'x');
+  try {
+    Store::Open(junk);
+    FAIL() << "opened a file that is not a database";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "migrate: file is not a database");
+  }
+}
+
+TEST(StoreTest, EveryConnectionEnforcesForeignKeysAndWaitsWhenBusy) {
+  TempHome home;
+  auto s = Store::Open(home.Root() / "k.db");
+  auto first = s->Acquire();
+  auto second = s->Acquire();  // the first is still out, so this one is newly opened
+  for (SQLite::Database* db : {&first.Db(), &second.Db()}) {
+    EXPECT_EQ(db->execAndGet("PRAGMA foreign_keys").getInt(), 1);
+    EXPECT_EQ(db->execAndGet("PRAGMA busy_timeout").getInt(), 5000);
+  }
+}
+
+TEST(StoreTest, DeletingACandidateCascades) {
+  TempHome home;
+  auto s = Store::Open(home.Root() / "k.db");
+  s->With([](SQLite::Database& db) {
+    auto a = insertCandidate(db, "A");
+    auto b = insertCandidate(db, "B");
+    db.exec(fmt::format("INSERT INTO references_tbl(candidate_id, name) VALUES({}, 'ref')", a));
+    db.exec(fmt::format("INSERT INTO candidate_photos(candidate_id, filename) VALUES({}, 'p.jpg')", a));
+    db.exec(fmt::format("INSERT INTO match_pairs(candidate_a_id, candidate_b_id, low_id, high_id, created_at, "
+                        "updated_at) VALUES({0}, {1}, {0}, {1}, 'x', 'x')",
+                        a, b));
+    db.exec(fmt::format("INSERT INTO meetings(match_pair_id, created_at, updated_at) VALUES({}, 'x', 'x')",
+                        db.getLastInsertRowid()));
+    db.exec(fmt::format("DELETE FROM candidates WHERE id={}", a));
+    for (const char* t : {"references_tbl", "candidate_photos", "match_pairs", "meetings"}) {
+      EXPECT_EQ(count(db, t), 0) << t;
+    }
+    EXPECT_EQ(count(db, "candidates"), 1);
+  });
+}
+
+TEST(StoreTest, ConstraintsRefuseBadRows) {
+  TempHome home;
+  auto s = Store::Open(home.Root() / "k.db");
+  std::int64_t a = 0, b = 0;
+  s->With([&](SQLite::Database& db) {
+    a = insertCandidate(db, "A");
+    b = insertCandidate(db, "B");
+  });
+  const std::string pair = "INSERT INTO match_pairs(candidate_a_id, candidate_b_id, low_id, high_id, created_at, "
+                           "updated_at) VALUES({}, {}, {}, {}, 'x', 'x')";
+  s->With([&](SQLite::Database& db) { db.exec(fmt::format(fmt::runtime(pair), a, b, a, b)); });
+
+  struct Case {
+    std::string sql;
+    int extendedCode;
+  };
+  const Case cases[] = {
+      {fmt::format(fmt::runtime(pair), b, a, a, b), SQLITE_CONSTRAINT_UNIQUE},
+      {"INSERT INTO references_tbl(candidate_id) VALUES(999)", SQLITE_CONSTRAINT_FOREIGNKEY},
+      {"INSERT INTO candidate_photos(candidate_id) VALUES(999)", SQLITE_CONSTRAINT_FOREIGNKEY},
+      {fmt::format(fmt::runtime(pair), a, 999, a, 999), SQLITE_CONSTRAINT_FOREIGNKEY},
+      {"INSERT INTO meetings(match_pair_id, created_at, updated_at) VALUES(999, 'x', 'x')",
+       SQLITE_CONSTRAINT_FOREIGNKEY},
+  };
+  for (const auto& c : cases) {
+    try {
+      s->With([&](SQLite::Database& db) { db.exec(c.sql); });
+      ADD_FAILURE() << "accepted: " << c.sql;
+    } catch (const DbError& e) {
+      EXPECT_EQ(e.ExtendedCode(), c.extendedCode) << c.sql << ": " << e.what();
+    }
+  }
+}
+
+TEST(StoreTest, TransactionRollsBackOnAnyException) {
+  TempHome home;
+  auto s = Store::Open(home.Root() / "k.db");
+  EXPECT_THROW(s->Transaction([](SQLite::Database& db) {
+    insertCandidate(db, "A");
+    db.exec("INSERT INTO references_tbl(candidate_id) VALUES(999)");
+  }),
+               DbError);
+  EXPECT_THROW(s->Transaction([](SQLite::Database& db) {
+    insertCandidate(db, "A");
+    throw Error("stop");
+  }),
+               Error);
+  auto n = s->Transaction([](SQLite::Database& db) {
+    insertCandidate(db, "B");
+    return count(db, "candidates");
+  });
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(s->With([](SQLite::Database& db) { return count(db, "candidates"); }), 1);
+}
+
+TEST(StoreTest, ClosedStoreRefusesLeases) {
+  TempHome home;
+  auto s = Store::Open(home.Root() / "k.db");
+  s->Close();
+  s->Close();
+  try {
+    s->Acquire();
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "database is closed");
+  }
+}
+
+}  // namespace
+}  // namespace kelvarinth::store
