@@ -1,0 +1,81 @@
+#include "app/app.hpp"
+
+#include "deployment.hpp"
+#include "launcher/launcher.hpp"
+#include "paths/paths.hpp"
+
+namespace kelvarinth::app {
+namespace {
+
+constexpr const char* kAppName = "kelvarinth";
+constexpr const char* kDBFile = "kelvarinth.db";
+
+}  // namespace
+
+Deployment DefaultDeployment() {
+  return Deployment{deployment::kSyncBaseURL, deployment::kSyncAPIKey, deployment::kFeedURL,
+                    deployment::kFeedBaseURL};
+}
+
+App::App(shell::Shell& shell, Deployment deployment) : shell_(shell), deployment_(std::move(deployment)) {}
+
+App::~App() = default;
+
+void App::startup() {
+  const paths::Config config{kAppName, kDBFile};
+  try {
+    cfgDir_ = paths::ConfigDir(config);
+  } catch (const std::exception& e) {
+    shell_.LogError(std::string("paths: ") + e.what());
+    return;
+  }
+  std::string dbPath;
+  try {
+    dbPath = paths::DBPath(config);
+  } catch (const std::exception& e) {
+    shell_.LogError(std::string("db path: ") + e.what());
+    return;
+  }
+  try {
+    store_ = store::Store::Open(dbPath);
+  } catch (const std::exception& e) {
+    shell_.LogError(std::string("open db: ") + e.what());
+    return;
+  }
+  // Repositories, engine, photo store and sync client are built here, in that order.
+}
+
+void App::shutdown() {
+  if (store_) {
+    try {
+      store_->Close();
+    } catch (...) {
+      // Nothing useful can be done with a failing close on the way out.
+    }
+  }
+}
+
+bool App::beforeClose() { return false; }
+
+std::map<std::string, std::string> App::AppInfo() const {
+  return {{"name", "קלברינת"}, {"version", "1.0.7"}, {"vendor", "quendo"}};
+}
+
+void App::QuitApp() { shell_.Quit(); }
+
+void App::ShowWindow() {
+  shell_.Show();
+  shell_.Unminimise();
+}
+
+void App::OpenExternalURL(const std::string& target) {
+  launcher::CheckOpenable(target);
+  shell_.OpenExternal(target);
+}
+
+store::Store& App::db() {
+  if (!store_) throw Error("database not available");
+  return *store_;
+}
+
+}  // namespace kelvarinth::app

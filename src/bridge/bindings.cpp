@@ -1,0 +1,9 @@
+#include "bridge/bindings.hpp"
+
+namespace kelvarinth::bridge {
+
+void bindAll(Table& t, app::App& a) {
+  bindShell(t, a);
+}
+
+}  // namespace kelvarinth::bridge

@@ -1,0 +1,12 @@
+#pragma once
+#include "app/app.hpp"
+#include "bridge/table.hpp"
+
+namespace kelvarinth::bridge {
+
+// One registration function a subject; bindAll calls them all.
+void bindShell(Table& t, app::App& a);
+
+void bindAll(Table& t, app::App& a);
+
+}  // namespace kelvarinth::bridge

@@ -1,0 +1,136 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "error/error.hpp"
+
+namespace kelvarinth::bridge {
+
+using json = nlohmann::json;
+
+// One call as the page sends it: {"op": NAME, "args": [...]}.
+struct Request {
+  std::string op;
+  json args;
+};
+// Nullopt when the body is not such an object.
+std::optional<Request> ParseRequest(const json& body);
+
+namespace detail {
+
+template <class T>
+struct isVector : std::false_type {};
+template <class T, class A>
+struct isVector<std::vector<T, A>> : std::true_type {};
+
+[[noreturn]] void expected(size_t index, std::string_view what, const json& got);
+
+// Decodes one argument into the declared type. Whole numbers arrive as JSON numbers
+// (a fractional or out-of-range one is refused); null is the zero value of any type.
+template <class T>
+T decode(const json& j, size_t index) {
+  if (j.is_null()) return T{};
+  if constexpr (std::is_same_v<T, bool>) {
+    if (!j.is_boolean()) expected(index, "boolean", j);
+    return j.get<bool>();
+  } else if constexpr (std::is_integral_v<T>) {
+    if (j.is_number_integer()) return j.get<T>();
+    if (j.is_number_float()) {
+      const double d = j.get<double>();
+      if (d == static_cast<double>(static_cast<std::int64_t>(d)) && d >= -9.2e18 && d <= 9.2e18) {
+        return static_cast<T>(d);
+      }
+    }
+    expected(index, "integer", j);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    if (!j.is_number()) expected(index, "number", j);
+    return j.get<T>();
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (!j.is_string()) expected(index, "string", j);
+    return j.get<std::string>();
+  } else if constexpr (isVector<T>::value) {
+    if (!j.is_array()) expected(index, "array", j);
+    T out;
+    for (const auto& e : j) out.push_back(decode<typename T::value_type>(e, index));
+    return out;
+  } else {
+    if (!j.is_object()) expected(index, "object", j);
+    try {
+      return j.get<T>();
+    } catch (const json::exception& e) {
+      throw Error("argument " + std::to_string(index + 1) + ": " + e.what());
+    } catch (const Error& e) {
+      throw Error("argument " + std::to_string(index + 1) + ": " + e.what());
+    }
+  }
+}
+
+template <class T>
+struct signature : signature<decltype(&T::operator())> {};
+template <class C, class R, class... A>
+struct signature<R (C::*)(A...) const> {
+  using result = R;
+  using args = std::tuple<std::decay_t<A>...>;
+};
+template <class C, class R, class... A>
+struct signature<R (C::*)(A...)> : signature<R (C::*)(A...) const> {};
+
+}  // namespace detail
+
+// The bound operations by name. Both programs serve the same table.
+class Table {
+ public:
+  using Handler = std::function<json(const json& args)>;
+
+  // Registers `fn` (a lambda) under `name`; its parameter types are what the JSON
+  // arguments are decoded into, its result is encoded with to_json (void → null).
+  template <class F>
+  void Add(const std::string& name, F fn) {
+    using sig = detail::signature<F>;
+    using Args = typename sig::args;
+    ops_[name] = [name, fn = std::move(fn)](const json& args) -> json {
+      constexpr size_t n = std::tuple_size_v<Args>;
+      if (!args.is_array() || args.size() != n) {
+        throw Error(name + ": expected " + std::to_string(n) + (n == 1 ? " argument" : " arguments") + ", got " +
+                    std::to_string(args.is_array() ? args.size() : 1));
+      }
+      return invoke(fn, args, std::make_index_sequence<n>{});
+    };
+  }
+
+  bool Has(std::string_view name) const { return ops_.contains(std::string(name)); }
+  std::vector<std::string> Names() const;
+
+  // Runs the operation; every failure leaves as Error with the user's message.
+  json Call(const std::string& op, const json& args) const;
+  // The envelope the page gets: {"ok": true, "result": R} or {"ok": false, "error": MESSAGE}.
+  json Envelope(const std::string& op, const json& args) const noexcept;
+
+ private:
+  template <class F, size_t... I>
+  static json invoke(const F& fn, const json& args, std::index_sequence<I...>) {
+    using sig = detail::signature<F>;
+    using Args = typename sig::args;
+    if constexpr (std::is_void_v<typename sig::result>) {
+      fn(detail::decode<std::tuple_element_t<I, Args>>(args[I], I)...);
+      return nullptr;
+    } else {
+      return json(fn(detail::decode<std::tuple_element_t<I, Args>>(args[I], I)...));
+    }
+  }
+
+  std::unordered_map<std::string, Handler> ops_;
+};
+
+}  // namespace kelvarinth::bridge

@@ -1,0 +1,73 @@
+#include "bridge/table.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kelvarinth::bridge {
+namespace {
+
+struct Probe {
+  std::int64_t id = 0;
+  std::string name;
+};
+void from_json(const json& j, Probe& p) {
+  if (auto it = j.find("id"); it != j.end() && !it->is_null()) {
+    if (!it->is_number()) throw Error("id: expected number");
+    p.id = it->get<std::int64_t>();
+  }
+  if (auto it = j.find("name"); it != j.end() && !it->is_null()) p.name = it->get<std::string>();
+}
+void to_json(json& j, const Probe& p) { j = json{{"id", p.id}, {"name", p.name}}; }
+
+Table probeTable() {
+  Table t;
+  t.Add("Add", [](std::int64_t a, std::int64_t b) { return a + b; });
+  t.Add("Echo", [](Probe p) { return p; });
+  t.Add("Nothing", [] {});
+  t.Add("Fail", [](std::string why) -> int { throw Error(why); });
+  t.Add("Crash", []() -> int { throw std::out_of_range("vector index"); });
+  return t;
+}
+
+TEST(Bridge, EnvelopeCarriesResultsAndErrors) {
+  const Table t = probeTable();
+  const struct {
+    std::string op;
+    json args;
+    json want;
+  } cases[] = {
+      {"Add", json::array({2, 9007199254740993LL}), {{"ok", true}, {"result", 9007199254740995LL}}},
+      {"Add", json::array({2.0, 3}), {{"ok", true}, {"result", 5}}},
+      {"Echo", json::array({json{{"name", "x"}}}), {{"ok", true}, {"result", {{"id", 0}, {"name", "x"}}}}},
+      {"Echo", json::array({nullptr}), {{"ok", true}, {"result", {{"id", 0}, {"name", ""}}}}},
+      {"Nothing", json::array(), {{"ok", true}, {"result", nullptr}}},
+      {"Fail", json::array({"photo too large"}), {{"ok", false}, {"error", "photo too large"}}},
+      {"Crash", json::array(), {{"ok", false}, {"error", "vector index"}}},
+      {"Missing", json::array(), {{"ok", false}, {"error", "unknown operation: Missing"}}},
+      {"Add", json::array({1}), {{"ok", false}, {"error", "Add: expected 2 arguments, got 1"}}},
+      {"Add", json::array({1, "2"}), {{"ok", false}, {"error", "argument 2: expected integer, got string"}}},
+      {"Add", json::array({1, 2.5}), {{"ok", false}, {"error", "argument 2: expected integer, got number"}}},
+      {"Echo", json::array({"card"}), {{"ok", false}, {"error", "argument 1: expected object, got string"}}},
+      {"Echo", json::array({json{{"id", "7"}}}), {{"ok", false}, {"error", "argument 1: id: expected number"}}},
+      {"Echo", json::array({json{{"name", 5}}}), {{"ok", false}}},
+  };
+  for (const auto& c : cases) {
+    const json got = t.Envelope(c.op, c.args);
+    if (c.want.size() == 1) {
+      EXPECT_EQ(got["ok"], false) << c.op << c.args.dump();
+      EXPECT_TRUE(got["error"].is_string());
+    } else {
+      EXPECT_EQ(got, c.want) << c.op << c.args.dump();
+    }
+  }
+}
+
+TEST(Bridge, RequestShape) {
+  EXPECT_TRUE(ParseRequest(json{{"op", "AppInfo"}, {"args", json::array()}}));
+  EXPECT_TRUE(ParseRequest(json{{"op", "AppInfo"}}));
+  EXPECT_FALSE(ParseRequest(json::array()));
+  EXPECT_FALSE(ParseRequest(json{{"op", 5}, {"args", json::array()}}));
+  EXPECT_FALSE(ParseRequest(json{{"op", "X"}, {"args", "a"}}));
+}
+
+}  // namespace
+}  // namespace kelvarinth::bridge

@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+namespace kelvarinth::launcher {
+
+// The address may come from the remote feed, so only what a person would expect to
+// open is accepted: http:, https: and mailto: addresses, and existing regular files
+// given as absolute paths or file: URLs. Anything else throws Error("unsupported address").
+void CheckOpenable(const std::string& target);
+
+// Starts the system's handler for the address (no command shell in between) and
+// returns without waiting; the child is reaped in the background.
+void OpenWithSystem(const std::string& target);
+
+}  // namespace kelvarinth::launcher

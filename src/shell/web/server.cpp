@@ -1,0 +1,192 @@
+#include "shell/web/server.hpp"
+
+#include <arpa/inet.h>
+#include <sys/random.h>
+
+#include <httplib.h>
+
+#include <charconv>
+#include <cstring>
+
+#include "error/error.hpp"
+
+namespace kelvarinth::shell::web {
+namespace {
+
+constexpr size_t kMaxBody = 32u << 20;
+
+bool isLoopback(const std::string& host) {
+  if (host == "localhost" || host == "::1") return true;
+  in_addr addr{};
+  return inet_pton(AF_INET, host.c_str(), &addr) == 1 && (ntohl(addr.s_addr) >> 24) == 127;
+}
+
+std::string contentType(std::string_view path) {
+  const auto dot = path.rfind('.');
+  const std::string_view ext = dot == std::string_view::npos ? "" : path.substr(dot + 1);
+  if (ext == "html") return "text/html; charset=utf-8";
+  if (ext == "js" || ext == "mjs") return "text/javascript; charset=utf-8";
+  if (ext == "css") return "text/css; charset=utf-8";
+  if (ext == "svg") return "image/svg+xml";
+  if (ext == "png") return "image/png";
+  if (ext == "ico") return "image/x-icon";
+  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+  if (ext == "webp") return "image/webp";
+  if (ext == "woff2") return "font/woff2";
+  if (ext == "woff") return "font/woff";
+  if (ext == "ttf") return "font/ttf";
+  if (ext == "json") return "application/json";
+  return "application/octet-stream";
+}
+
+bool constantTimeEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+std::string dumpJSON(const bridge::json& j) {
+  // Text from files or the network may not be valid UTF-8; it must not fail the reply.
+  return j.dump(-1, ' ', false, bridge::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+ListenAddress ParseListenAddress(const std::string& text) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos) throw Error("--listen: expected HOST:PORT, got \"" + text + "\"");
+  std::string host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::string portText = text.substr(colon + 1);
+  int port = -1;
+  const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+  if (ec != std::errc() || end != portText.data() + portText.size() || port < 0 || port > 65535) {
+    throw Error("--listen: invalid port \"" + portText + "\"");
+  }
+  if (!isLoopback(host)) throw Error("--listen: refusing non-loopback address \"" + host + "\"");
+  return ListenAddress{host, port};
+}
+
+std::string NewToken() {
+  unsigned char bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Error(std::string("random: ") + std::strerror(errno));
+    }
+    got += static_cast<size_t>(n);
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += hex[b >> 4];
+    token += hex[b & 15];
+  }
+  return token;
+}
+
+struct Server::Impl {
+  Options options;
+  httplib::Server http;
+  int port = 0;
+
+  bool hostAllowed(const httplib::Request& req) const {
+    const std::string host = req.get_header_value("Host");
+    const std::string suffix = ":" + std::to_string(port);
+    return host == "127.0.0.1" + suffix || host == "localhost" + suffix || host == options.listen.host + suffix;
+  }
+
+  bool authorized(const httplib::Request& req) const {
+    const std::string auth = req.get_header_value("Authorization");
+    constexpr std::string_view bearer = "Bearer ";
+    return auth.starts_with(bearer) && constantTimeEqual(std::string_view(auth).substr(bearer.size()), options.token);
+  }
+
+  // The checks every POST passes: the right Host (a page of another origin cannot
+  // rebind a name to us), then the token.
+  bool admit(const httplib::Request& req, httplib::Response& res) const {
+    if (!hostAllowed(req)) {
+      res.status = 403;
+      res.set_content("forbidden host", "text/plain");
+      return false;
+    }
+    if (!authorized(req)) {
+      res.status = 401;
+      res.set_content("missing or wrong token", "text/plain");
+      return false;
+    }
+    return true;
+  }
+
+  void routes() {
+    http.set_payload_max_length(kMaxBody);
+    http.Get("/runtime.js", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(options.runtimeScript, "text/javascript; charset=utf-8");
+    });
+    http.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+      std::string path = req.path == "/" ? "index.html" : req.path;
+      const auto data = options.page ? options.page->Find(path) : std::nullopt;
+      if (!data) {
+        res.status = 404;
+        res.set_content("not found", "text/plain");
+        return;
+      }
+      res.set_header("X-Content-Type-Options", "nosniff");
+      res.set_content(std::string(*data), contentType(path));
+    });
+    http.Post("/api/call", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!admit(req, res)) return;
+      const auto body = bridge::json::parse(req.body, nullptr, false);
+      const auto call = body.is_discarded() ? std::nullopt : bridge::ParseRequest(body);
+      if (!call) {
+        res.status = 400;
+        res.set_content(R"({"ok":false,"error":"request must be {\"op\": NAME, \"args\": [...]}"})",
+                        "application/json");
+        return;
+      }
+      res.set_content(dumpJSON(options.table->Envelope(call->op, call->args)), "application/json");
+    });
+    http.Post("/api/runtime", [this](const httplib::Request& req, httplib::Response& res) {
+      if (!admit(req, res)) return;
+      const auto body = bridge::json::parse(req.body, nullptr, false);
+      const auto op = body.is_object() ? body.value("op", bridge::json()) : bridge::json();
+      static const char* known[] = {"WindowSetDarkTheme", "WindowSetLightTheme", "WindowSetSystemDefaultTheme"};
+      if (!op.is_string() || std::ranges::find(known, op.get<std::string>()) == std::end(known)) {
+        res.status = 400;
+        res.set_content(R"({"ok":false,"error":"unknown runtime operation"})", "application/json");
+        return;
+      }
+      if (options.onRuntime) options.onRuntime(op.get<std::string>());
+      res.set_content(R"({"ok":true,"result":null})", "application/json");
+    });
+  }
+};
+
+Server::Server(Options options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+  impl_->routes();
+}
+
+Server::~Server() = default;
+
+int Server::Bind() {
+  const auto& l = impl_->options.listen;
+  const std::string host = l.host == "localhost" ? "127.0.0.1" : l.host;
+  if (l.port == 0) {
+    impl_->port = impl_->http.bind_to_any_port(host);
+  } else {
+    impl_->port = impl_->http.bind_to_port(host, l.port) ? l.port : -1;
+  }
+  if (impl_->port < 0) throw Error("listen " + l.host + ":" + std::to_string(l.port) + ": cannot bind");
+  return impl_->port;
+}
+
+bool Server::Serve() { return impl_->http.listen_after_bind(); }
+
+void Server::Stop() { impl_->http.stop(); }
+
+}  // namespace kelvarinth::shell::web

@@ -1,0 +1,38 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "shell/shell.hpp"
+
+namespace kelvarinth::shell::web {
+
+// The Shell of the browser mode: there is no window, so showing and theming do nothing,
+// the save dialog is the export folder, and the log is standard error.
+class WebShell : public Shell {
+ public:
+  struct Options {
+    std::filesystem::path exportDir;  // empty: "exports" in the configuration directory
+    bool noOpen = false;              // only log what would be opened
+    std::function<void()> onQuit;
+  };
+  explicit WebShell(Options options);
+
+  void SetConfigDir(const std::string& dir) { configDir_ = dir; }
+
+  void LogError(const std::string& message) override;
+  void LogInfo(const std::string& message) override;
+  void Quit() override;
+  void Show() override;
+  void Unminimise() override;
+  bool Ready() const override { return true; }
+  void SetWindowTheme(Theme theme) override;
+  void OpenExternal(const std::string& target) override;
+  std::string AskSavePath(const SaveDialog& dialog) override;
+
+ private:
+  Options options_;
+  std::string configDir_;
+};
+
+}  // namespace kelvarinth::shell::web
