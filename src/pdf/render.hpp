@@ -1,0 +1,19 @@
+#pragma once
+// From an HTML fragment to a finished PDF: options resolved, fonts fixed, text put into
+// visual order, the document built and laid out by the typesetter.
+#include <string>
+#include <string_view>
+
+#include "pdf/options.hpp"
+
+namespace kelvarinth::pdf {
+
+// The PDF bytes. Throws Error "pdf: render html: ..." when the layout fails and
+// "pdf: write: ..." when the PDF cannot be produced.
+std::string Render(std::string_view body, const Options& options);
+
+// Render, then write the file (missing folders created 0755, the file 0644 when new).
+// Nothing is written when rendering fails.
+void RenderToFile(std::string_view body, const std::string& path, const Options& options);
+
+}  // namespace kelvarinth::pdf
