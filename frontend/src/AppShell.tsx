@@ -1,0 +1,405 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { HeartHandshake, Search, Settings as Gear, UserPlus } from 'lucide-react';
+import { App, errorText, setWindowTheme, type Candidate, type FieldOptions, type Pair, type Photo } from './backend';
+import { makeT, normalizeLanguage, type Language } from './i18n';
+import { readSettings, resolveTheme, writeSettings, type Theme } from './settings';
+import { syncResultLine } from './syncLine';
+import { AdBanner } from './components/AdBanner';
+import { HelpMenu } from './components/HelpMenu';
+import { SettingsDialog, type SettingsValues } from './components/SettingsDialog';
+import { fullName } from './components/status';
+import { SearchView } from './views/search/SearchView';
+import { emptySearchForm, toSearchFilter, type SearchForm } from './views/search/filter';
+import { CardEditor } from './views/card-editor/CardEditor';
+import { editableCopy, newCandidate } from './views/card-editor/newCandidate';
+import { readAsDataURL } from './views/card-editor/readFile';
+import { CardView } from './views/card/CardView';
+import { CompareView } from './views/compare/CompareView';
+import { MeetingsView } from './views/meetings/MeetingsView';
+import { ActiveMatchesView } from './views/active/ActiveMatchesView';
+import appIcon from './assets/icon.svg';
+
+export type ViewName = 'search' | 'form' | 'card' | 'compare' | 'meetings' | 'active';
+
+const SYNC_INTERVAL_MS = 45_000;
+
+function localStore(): Storage | undefined {
+  try {
+    return window.localStorage;
+  } catch {
+    return undefined;
+  }
+}
+
+function applyLanguageToDocument(lang: Language) {
+  const dir = lang === 'en' ? 'ltr' : 'rtl';
+  const root = document.documentElement;
+  root.lang = lang;
+  root.dir = dir;
+  root.dataset.dir = dir;
+  root.classList.remove('rtl', 'ltr');
+  root.classList.add(dir);
+  document.body.dir = dir;
+}
+
+function applyThemeToDocument(theme: Theme) {
+  const prefersLight = window.matchMedia?.('(prefers-color-scheme: light)').matches ?? false;
+  const resolved = resolveTheme(theme, prefersLight);
+  const root = document.documentElement;
+  root.classList.remove('light', 'dark');
+  root.classList.add(resolved);
+  setWindowTheme(resolved).catch(() => {});
+}
+
+export function AppShell() {
+  const [view, setViewRaw] = useState<ViewName>('search');
+  const [error, setError] = useState('');
+  const [language, setLanguage] = useState<Language>('he');
+  const [theme, setTheme] = useState<Theme>('dark');
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [dialog, setDialog] = useState<SettingsValues>({ language: 'he', theme: 'dark', syncEnabled: true });
+  const [searchForm, setSearchForm] = useState<SearchForm>(emptySearchForm);
+  const [rows, setRows] = useState<Candidate[]>([]);
+  const [fieldOptions, setFieldOptions] = useState<FieldOptions>({});
+  const [editedCard, setEditedCard] = useState<Candidate | null>(null);
+  const [openCard, setOpenCard] = useState<Candidate | null>(null);
+  const [activePairs, setActivePairs] = useState<Pair[]>([]);
+  const [activeNames, setActiveNames] = useState<Record<number, string>>({});
+  const [version, setVersion] = useState('');
+  const [, setSyncing] = useState(false);
+  const [, setSyncLine] = useState('');
+
+  const t = useMemo(() => makeT(language), [language]);
+
+  // Handlers started by timers or after awaits must see the filter and card of now, not of
+  // the render that created them.
+  const formRef = useRef(searchForm);
+  formRef.current = searchForm;
+  const openRef = useRef(openCard);
+  openRef.current = openCard;
+  const tRef = useRef(t);
+  tRef.current = t;
+
+  const setView = useCallback((v: ViewName) => {
+    setViewRaw(v);
+    setError('');
+  }, []);
+
+  const fail = useCallback((err: unknown) => setError(errorText(err)), []);
+
+  const applyLanguage = useCallback((lang: Language) => {
+    setLanguage(lang);
+    applyLanguageToDocument(lang);
+  }, []);
+
+  const applyTheme = useCallback((th: Theme) => {
+    setTheme(th);
+    applyThemeToDocument(th);
+  }, []);
+
+  const runSearch = useCallback(async () => {
+    setError('');
+    try {
+      const res = await App.SearchCandidates(toSearchFilter(formRef.current));
+      setRows(res ?? []);
+    } catch (err) {
+      fail(err);
+    }
+  }, [fail]);
+
+  const loadFieldOptions = useCallback(async () => {
+    try {
+      setFieldOptions((await App.ListFieldOptions()) ?? {});
+    } catch {
+      setFieldOptions({});
+    }
+  }, []);
+
+  const reloadOpenCard = useCallback(async () => {
+    const current = openRef.current;
+    if (!current || !current.id) return;
+    try {
+      setOpenCard(await App.GetCandidate(current.id));
+    } catch {
+      // The card stays as last shown; the next action will report a real problem.
+    }
+  }, []);
+
+  const runSync = useCallback(async () => {
+    setSyncing(true);
+    try {
+      const res = await App.SyncNow();
+      setSyncLine(syncResultLine(res, tRef.current));
+      await runSearch();
+      await reloadOpenCard();
+    } catch (err) {
+      const msg = errorText(err);
+      setError(msg);
+      setSyncLine(msg);
+    } finally {
+      setSyncing(false);
+    }
+  }, [runSearch, reloadOpenCard]);
+
+  useEffect(() => {
+    const stored = readSettings(localStore());
+    applyLanguage(normalizeLanguage(stored.language));
+    applyTheme(stored.theme ?? 'dark');
+    void loadFieldOptions();
+    void runSearch();
+    void runSync();
+    App.AppInfo()
+      .then((info) => setVersion(info?.version ?? ''))
+      .catch(() => {});
+    const timer = window.setInterval(() => void runSync(), SYNC_INTERVAL_MS);
+    return () => window.clearInterval(timer);
+    // Start-up runs once, when the shell is mounted.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const openSearch = () => {
+    setView('search');
+    void runSearch();
+  };
+
+  const openNewCard = () => {
+    setEditedCard(newCandidate());
+    setView('form');
+  };
+
+  const openActive = async () => {
+    try {
+      const pairs = (await App.ListActivePairs()) ?? [];
+      const names: Record<number, string> = {};
+      for (const p of pairs) {
+        for (const id of [p.candidateAId, p.candidateBId]) {
+          if (id in names) continue;
+          try {
+            names[id] = fullName(await App.GetCandidate(id));
+          } catch {
+            names[id] = `#${id}`;
+          }
+        }
+      }
+      setActivePairs(pairs);
+      setActiveNames(names);
+      setView('active');
+    } catch {
+      // The list keeps what it showed; listing failures are not reported here.
+    }
+  };
+
+  const openCardById = async (id: number) => {
+    setError('');
+    try {
+      const card = await App.GetCandidate(id);
+      setOpenCard(card);
+      setView('card');
+    } catch (err) {
+      fail(err);
+    }
+  };
+
+  const deleteCard = async (id: number) => {
+    if (!window.confirm(t('Confirm delete card'))) return;
+    setError('');
+    try {
+      await App.DeleteCandidate(id);
+      setOpenCard(null);
+      setEditedCard(null);
+      setView('search');
+      await runSearch();
+    } catch (err) {
+      fail(err);
+    }
+  };
+
+  const saveCard = async (card: Candidate) => {
+    const stored = await App.UpsertCandidate(card);
+    setOpenCard(stored);
+    setView('card');
+    void runSearch();
+    void loadFieldOptions();
+  };
+
+  const reloadEdited = async (id: number) => {
+    setEditedCard(editableCopy(await App.GetCandidate(id)));
+  };
+
+  const setEditedStatus = async (id: number, frozen: boolean) => {
+    try {
+      await (frozen ? App.FreezeCandidate(id) : App.UnfreezeCandidate(id));
+      await reloadEdited(id);
+    } catch (err) {
+      fail(err);
+    }
+  };
+
+  const setOpenStatus = async (id: number, frozen: boolean) => {
+    try {
+      await (frozen ? App.FreezeCandidate(id) : App.UnfreezeCandidate(id));
+      setOpenCard(await App.GetCandidate(id));
+    } catch {
+      // The card view keeps what it shows when the status cannot be changed.
+    }
+  };
+
+  const addPhotos = async (id: number, files: File[]) => {
+    if (!id || files.length === 0) return;
+    try {
+      for (const file of files) {
+        const data = await readAsDataURL(file);
+        await App.AddCandidatePhotoBase64(id, file.name, data);
+      }
+    } catch {
+      // Upload failures are not shown; the reload below shows what was stored.
+    }
+    try {
+      await reloadEdited(id);
+    } catch (err) {
+      fail(err);
+    }
+  };
+
+  const deletePhoto = async (id: number, photo: Photo) => {
+    if (!id) return;
+    try {
+      await App.DeleteCandidatePhoto(photo.id);
+      await reloadEdited(id);
+    } catch (err) {
+      fail(err);
+    }
+  };
+
+  const exportCardPDF = async (id: number) => {
+    try {
+      const path = await App.ExportCandidatePDF(id);
+      if (path) await App.OpenExternalURL(path);
+    } catch (err) {
+      fail(err);
+    }
+  };
+
+  const openSettings = () => {
+    setDialog({ language, theme, syncEnabled: true });
+    setSettingsOpen(true);
+    App.GetSyncSettings()
+      .then((s) => setDialog((d) => ({ ...d, syncEnabled: s?.enabled !== false })))
+      .catch(() => {});
+  };
+
+  const saveSettings = () => {
+    applyLanguage(dialog.language);
+    applyTheme(dialog.theme);
+    writeSettings(localStore(), { language: dialog.language, theme: dialog.theme });
+    setSettingsOpen(false);
+  };
+
+  const body = () => {
+    switch (view) {
+      case 'search':
+        return (
+          <SearchView
+            t={t}
+            filter={searchForm}
+            onFilterChange={setSearchForm}
+            rows={rows}
+            fieldOptions={fieldOptions}
+            onSearch={() => void runSearch()}
+            onOpen={(id) => void openCardById(id)}
+            onDelete={(id) => void deleteCard(id)}
+          />
+        );
+      case 'form':
+        return editedCard ? (
+          <CardEditor
+            key={editedCard.id}
+            t={t}
+            card={editedCard}
+            fieldOptions={fieldOptions}
+            onChange={setEditedCard}
+            onSave={saveCard}
+            onCancel={() => setView(openCard ? 'card' : 'search')}
+            onFreeze={(id) => void setEditedStatus(id, true)}
+            onUnfreeze={(id) => void setEditedStatus(id, false)}
+            onAddPhotos={(id, files) => void addPhotos(id, files)}
+            onDeletePhoto={(id, p) => void deletePhoto(id, p)}
+            onDelete={(id) => void deleteCard(id)}
+            hebrewFromDate={App.HebrewFromDate}
+          />
+        ) : null;
+      case 'card':
+        return (
+          <CardView
+            t={t}
+            card={openCard}
+            onEdit={(c) => {
+              setEditedCard(editableCopy(c));
+              setView('form');
+            }}
+            onDelete={(id) => void deleteCard(id)}
+            onExportPDF={(id) => void exportCardPDF(id)}
+            onFreeze={(id) => void setOpenStatus(id, true)}
+            onUnfreeze={(id) => void setOpenStatus(id, false)}
+          />
+        );
+      case 'compare':
+        return <CompareView t={t} onBack={() => setView('card')} />;
+      case 'meetings':
+        return <MeetingsView t={t} onBack={() => setView('card')} />;
+      case 'active':
+        return <ActiveMatchesView t={t} pairs={activePairs} names={activeNames} />;
+    }
+  };
+
+  const navClass = (on: boolean) => (on ? 'nav-btn active' : 'nav-btn');
+
+  return (
+    <div className="app">
+      <header className="app-header">
+        <div className="brand">
+          <img src={appIcon} alt="" width={28} height={28} />
+          <span className="app-name">{t('App name')}</span>
+          {version ? <span className="version">v{version}</span> : null}
+        </div>
+        <span className="separator" />
+        <nav className="nav">
+          <button type="button" className={navClass(view === 'search')} onClick={openSearch}>
+            <Search size={16} /> {t('Search')}
+          </button>
+          <button type="button" className={navClass(view === 'form' && !editedCard?.id)} onClick={openNewCard}>
+            <UserPlus size={16} /> {t('New card')}
+          </button>
+          <button type="button" className={navClass(view === 'active')} onClick={() => void openActive()}>
+            <HeartHandshake size={16} /> {t('Active matches')}
+          </button>
+        </nav>
+        <div className="header-end">
+          <HelpMenu t={t} />
+          <button type="button" className="btn ghost icon" title={t('General Settings')} aria-label={t('General Settings')} onClick={openSettings}>
+            <Gear size={18} />
+          </button>
+        </div>
+      </header>
+      <main className="app-main">
+        {error ? (
+          <div className="error-strip" role="alert">
+            {error}
+          </div>
+        ) : null}
+        {body()}
+      </main>
+      <AdBanner />
+      {settingsOpen ? (
+        <SettingsDialog
+          t={t}
+          values={dialog}
+          onChange={setDialog}
+          onPreviewTheme={applyThemeToDocument}
+          onSave={saveSettings}
+          onCancel={() => setSettingsOpen(false)}
+        />
+      ) : null}
+    </div>
+  );
+}

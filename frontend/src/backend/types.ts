@@ -1,0 +1,196 @@
+// Records as the backend encodes them to JSON; keys match the C++ to_json/from_json exactly.
+
+export type CandidateStatus = 'active' | 'in_meetings' | 'engaged' | 'frozen' | 'married';
+
+export interface Reference {
+  id?: number;
+  candidateId?: number;
+  name: string;
+  phone: string;
+  note: string;
+  sortOrder?: number;
+}
+
+export interface Photo {
+  id: number;
+  candidateId: number;
+  filename: string;
+  sortOrder: number;
+  dataUrl?: string;
+}
+
+// Number fields may travel as null from an emptied input; the backend stores 0 for them.
+export interface Candidate {
+  id: number;
+  firstName: string;
+  lastName: string;
+  nickname: string;
+  gender: string;
+  birthDate: string;
+  birthHy?: number;
+  birthHm?: number;
+  birthHd?: number;
+  phone: string;
+  phone2: string;
+  email: string;
+  city: string;
+  address: string;
+  community: string;
+  kehillah: string;
+  religiosity: string;
+  style: string;
+  school: string;
+  education: string;
+  occupation: string;
+  workplace: string;
+  fatherName: string;
+  motherName: string;
+  siblingsCount: number | null;
+  familyBackground: string;
+  parentsCity: string;
+  heightCm: number | null;
+  appearance: string;
+  hobbies: string;
+  personality: string;
+  health: string;
+  wantAgeMin: number | null;
+  wantAgeMax: number | null;
+  wantCommunity: string;
+  wantKehillah: string;
+  wantEducation: string;
+  wantOccupation: string;
+  wantNotes: string;
+  status: string;
+  shadchanNotes: string;
+  privateNotes: string;
+  externalId?: string;
+  syncStatus?: string;
+  createdAt?: string;
+  updatedAt?: string;
+  age?: number;
+  hebrewAge?: number;
+  hebrewBirthLabel?: string;
+  references: Reference[] | null;
+  photos?: Photo[] | null;
+  matchPartnerId?: number;
+  matchPartnerName?: string;
+  matchPairStatus?: string;
+}
+
+export interface SearchFilter {
+  query: string;
+  gender: string;
+  ageMin: number;
+  ageMax: number;
+  community: string;
+  kehillah: string;
+  city: string;
+  status: string;
+  frozenOnly: boolean;
+}
+
+/** Known values of free-text fields, by option-list id ("city", "edah", ...). */
+export type FieldOptions = Record<string, string[]>;
+
+export type AppInfo = Record<string, string>;
+
+export type PairStatus =
+  | 'suggested'
+  | 'in_meetings'
+  | 'interested'
+  | 'rejected'
+  | 'dropped'
+  | 'closed'
+  | 'deleted';
+
+export interface Pair {
+  id: number;
+  candidateAId: number;
+  candidateBId: number;
+  lowId: number;
+  highId: number;
+  status: string;
+  score: number;
+  reason: string;
+  notes: string;
+  createdAt: string;
+  updatedAt: string;
+}
+
+export interface Meeting {
+  id: number;
+  matchPairId: number;
+  title: string;
+  body: string;
+  startAt: string;
+  endAt: string;
+  color: string;
+  status: string;
+  createdAt?: string;
+  updatedAt?: string;
+}
+
+export interface SuggestOptions {
+  ignoreHardLimits: boolean;
+  includeRejected: boolean;
+  customAgeMinDelta: number | null;
+  customAgeMaxDelta: number | null;
+  customHeightMin: number;
+  customHeightMax: number;
+  limit: number;
+}
+
+export interface Suggestion {
+  candidate: Candidate;
+  score: number;
+  priorPairStatus: string;
+  rejectReason?: string;
+  rejectNotes?: string;
+  ageGap: number;
+}
+
+export interface CompareResult {
+  a: Candidate;
+  b: Candidate;
+  score: number;
+}
+
+export interface SyncSettings {
+  enabled: boolean;
+  baseUrl: string;
+  apiKey: string;
+  since: string;
+}
+
+/** One pass of the web import; read by key, absent numbers count as 0. */
+export interface SyncResult {
+  ok?: boolean;
+  skipped?: boolean;
+  error?: string;
+  imported?: number;
+  updated?: number;
+  skippedProfile?: number;
+  errors?: number;
+  count?: number;
+  [key: string]: unknown;
+}
+
+export interface AdItem {
+  image: string;
+  link: string;
+  title: string;
+}
+
+export interface FeedUpdate {
+  hasUpdate: boolean;
+  clientVersion: string;
+  latestVersion: string;
+  message: string;
+  url: string;
+}
+
+export interface FeedConfig {
+  intervalMinutes: number;
+  items: AdItem[];
+  update: FeedUpdate;
+}

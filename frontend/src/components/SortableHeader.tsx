@@ -1,0 +1,22 @@
+import type { ThHTMLAttributes } from 'react';
+import { nextSort, type SortState } from './sortRows';
+
+interface Props extends Omit<ThHTMLAttributes<HTMLTableCellElement>, 'onChange'> {
+  column: string;
+  label: string;
+  sort: SortState;
+  onSort: (next: SortState) => void;
+}
+
+export function SortableHeader({ column, label, sort, onSort, ...rest }: Props) {
+  const active = sort.column === column;
+  const marker = active ? (sort.dir === 'asc' ? '▲' : '▼') : '⇅';
+  return (
+    <th {...rest} aria-sort={active ? (sort.dir === 'asc' ? 'ascending' : 'descending') : undefined}>
+      <button type="button" className="sort-btn" onClick={() => onSort(nextSort(sort, column))}>
+        <span>{label}</span>
+        <span className={active ? 'sort-marker active' : 'sort-marker'}>{marker}</span>
+      </button>
+    </th>
+  );
+}

@@ -1,0 +1,52 @@
+/** Text key of a card status; an unknown stored word is shown as it is. */
+export function statusLabelKey(status: string | undefined): string {
+  switch (status) {
+    case 'active':
+      return 'Active';
+    case 'in_meetings':
+      return 'In meetings';
+    case 'engaged':
+      return 'Engaged';
+    case 'frozen':
+      return 'Frozen';
+    case 'married':
+      return 'Married';
+    default:
+      return status ?? '';
+  }
+}
+
+/** Style class carrying a card status's colour; other statuses keep the normal text colour. */
+export function statusClass(status: string | undefined): string {
+  switch (status) {
+    case 'in_meetings':
+      return 'st-meetings';
+    case 'engaged':
+      return 'st-engaged';
+    case 'married':
+      return 'st-married';
+    case 'frozen':
+      return 'st-frozen';
+    default:
+      return '';
+  }
+}
+
+export function genderLabelKey(gender: string | undefined): string {
+  if (gender === 'male') return 'Male';
+  if (gender === 'female') return 'Female';
+  return gender ?? '';
+}
+
+/** The age a matchmaker reads first: the Hebrew age, else the Gregorian one, else none (0). */
+export function effectiveAge(c: { hebrewAge?: number; age?: number }): number {
+  return c.hebrewAge || c.age || 0;
+}
+
+export function fullName(c: { firstName?: string; lastName?: string }): string {
+  return `${c.firstName ?? ''} ${c.lastName ?? ''}`.trim();
+}
+
+export function isFromWeb(c: { syncStatus?: string; externalId?: string }): boolean {
+  return c.syncStatus === 'from_web' || (c.externalId ?? '') !== '';
+}

@@ -1,0 +1,62 @@
+import { he } from './he';
+
+// Keys are English phrases already, so the table starts as every key mapped to itself.
+const overrides: Record<string, string> = {
+  'App name': 'Kelvarinth',
+  'shabbat.label': 'Important request',
+  'shabbat.notice': 'Please do not use this software on Shabbat and Jewish holidays. Thank you.',
+  'about.built_by': 'Built by the Kelvarinth team, for matchmakers',
+  'about.pitch':
+    'Kelvarinth keeps every card, suggestion and meeting in one place on your own computer, so you can focus on the match itself.',
+  'about.bullet1': 'A full card for every candidate, with the Hebrew birth date and Hebrew age',
+  'about.bullet2': 'Match suggestions ranked by compatibility, and side-by-side comparison',
+  'about.bullet3': 'Tracking of meetings and of the status of every match',
+  'about.bullet4': 'PDF export of cards and comparisons, and sync with the website',
+  'license.p1': 'This software is provided free of charge.',
+  'license.p2': 'It is provided "as is", without warranty of any kind, express or implied.',
+  'license.p3':
+    'The author and distributors are not liable for any damage, direct or indirect, including loss of data, arising from its use.',
+  'license.p4':
+    'You alone are responsible for backing up your data, for the accuracy of the cards and for the privacy of the candidates.',
+  'license.p5': 'Using the software means accepting these terms.',
+  'license.p6': '© All rights reserved to the author of Kelvarinth.',
+  'help.subtitle': 'Everything you need to get started',
+  'help.s1.title': 'Quick start',
+  'help.s1.p': 'Four steps to the first match:',
+  'help.s1.li1': 'Click "New card" and fill in the candidate\'s details.',
+  'help.s1.li2': 'Save, then add photos to the saved card.',
+  'help.s1.li3': 'On the card, look through the suggestions and select a fitting one.',
+  'help.s1.li4': 'Click "Manage meetings" to open a match and record meetings.',
+  'help.s2.title': 'Candidate card',
+  'help.s2.p': 'The card holds all of the candidate\'s details, references, photos and notes.',
+  'help.s2.li1': 'The Hebrew birth date and Hebrew age are worked out from the Gregorian birth date.',
+  'help.s2.li2': 'Shadchan notes also show in comparisons; private notes stay with you.',
+  'help.s2.li3': 'Freeze a card to keep it out of suggestions for a while.',
+  'help.s3.title': 'Match suggestions',
+  'help.s3.p': 'Every card shows suggestions ranked by a compatibility score from 0 to 100.',
+  'help.s3.li1': 'Red: a suggestion rejected earlier.',
+  'help.s3.li2': 'Yellow: the pair is in meetings.',
+  'help.s3.li3': 'Green: a wedding is set.',
+  'help.s3.li4': '"Show match" opens a side-by-side comparison that can be exported to PDF.',
+  'help.s4.title': 'Meetings',
+  'help.s4.p': 'The meetings page of a pair records every meeting with a title, date, colour and notes.',
+  'help.s4.li1': '"Interested in marriage" records that a wedding is set.',
+  'help.s4.li2': '"Drop match" makes both candidates active again.',
+  'help.s4.li3': '"Delete match" removes the pair from the active list.',
+  'help.s5.title': 'Active matches',
+  'help.s5.p': 'All pairs in progress, with their score and status; click a row to open its meetings.',
+  'help.s6.title': 'Colors in the search table',
+  'help.s6.p': 'The colour of a name shows the state of the card:',
+  'help.s6.li1': 'Yellow: in meetings, with the partner\'s name underneath.',
+  'help.s6.li2': 'Green: engaged / wedding set.',
+  'help.s6.li3': 'Grey: a frozen card.',
+  'help.s7.title': 'Settings',
+  'help.s7.p': 'The gear button chooses the language, the theme and whether to sync with the website.',
+  'help.s8.title': 'Tip',
+  'help.s8.p': 'Back up the program\'s data folder before an upgrade or a move to another computer.',
+};
+
+export const en: Record<string, string> = {
+  ...Object.fromEntries(Object.keys(he).map((k) => [k, k])),
+  ...overrides,
+};

@@ -1,0 +1,2 @@
+export { dictionaries, makeT, normalizeLanguage } from './t';
+export type { Language, Translate } from './t';

@@ -1,0 +1,44 @@
+import type { Language } from './i18n';
+
+export type Theme = 'dark' | 'light' | 'system';
+
+export interface StoredSettings {
+  language?: Language;
+  theme?: Theme;
+}
+
+export const SETTINGS_KEY = 'kelvarinth.settings';
+
+const THEMES: readonly Theme[] = ['dark', 'light', 'system'];
+
+type KeyValueStorage = Pick<Storage, 'getItem' | 'setItem'>;
+
+/** What the stored settings say; anything unreadable or out of range is ignored, not an error. */
+export function readSettings(storage: KeyValueStorage | undefined): StoredSettings {
+  try {
+    const raw = storage?.getItem(SETTINGS_KEY);
+    if (!raw) return {};
+    const obj: unknown = JSON.parse(raw);
+    if (!obj || typeof obj !== 'object') return {};
+    const { language, theme } = obj as Record<string, unknown>;
+    const out: StoredSettings = {};
+    if (language === 'he' || language === 'en') out.language = language;
+    if (typeof theme === 'string' && (THEMES as readonly string[]).includes(theme)) out.theme = theme as Theme;
+    return out;
+  } catch {
+    return {};
+  }
+}
+
+export function writeSettings(storage: KeyValueStorage | undefined, s: Required<StoredSettings>): void {
+  try {
+    storage?.setItem(SETTINGS_KEY, JSON.stringify({ language: s.language, theme: s.theme }));
+  } catch {
+    // A full or disabled storage only costs the preference on the next start.
+  }
+}
+
+export function resolveTheme(theme: Theme, prefersLight: boolean): 'dark' | 'light' {
+  if (theme === 'system') return prefersLight ? 'light' : 'dark';
+  return theme;
+}

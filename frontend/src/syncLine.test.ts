@@ -1,0 +1,22 @@
+import { describe, expect, it } from 'vitest';
+import { makeT } from './i18n';
+import { syncResultLine } from './syncLine';
+
+const en = makeT('en');
+
+describe('syncResultLine', () => {
+  it.each([
+    [{ skipped: true, ok: true }, 'Sync skipped'],
+    [{ ok: false, error: 'missing api key' }, 'missing api key'],
+    [{ ok: false }, 'Sync failed'],
+    [{ ok: true, imported: 2, updated: 0, skippedProfile: 1, errors: 0 }, 'Imported: 2 · Skipped: 1'],
+    [{ ok: true, imported: 0, updated: 0, count: 0 }, 'Synced: 0'],
+    [{ ok: true }, 'Synced: 0'],
+  ])('%j', (res, line) => {
+    expect(syncResultLine(res, en)).toBe(line);
+  });
+
+  it('speaks the current language', () => {
+    expect(syncResultLine({ skipped: true }, makeT('he'))).toBe('סנכרון מדולג');
+  });
+});

@@ -1,0 +1,268 @@
+import { memo, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { Search, Trash2 } from 'lucide-react';
+import type { Candidate, FieldOptions } from '../../backend';
+import type { Translate } from '../../i18n';
+import { OptionLists } from '../../components/OptionLists';
+import { SortableHeader } from '../../components/SortableHeader';
+import { sortRows, type SortState } from '../../components/sortRows';
+import { effectiveAge, fullName, genderLabelKey, isFromWeb, statusClass, statusLabelKey } from '../../components/status';
+import { searchExtractors } from './columns';
+import type { SearchForm } from './filter';
+
+interface Props {
+  t: Translate;
+  filter: SearchForm;
+  onFilterChange: (f: SearchForm) => void;
+  rows: Candidate[];
+  fieldOptions: FieldOptions;
+  onSearch: () => void;
+  onOpen: (id: number) => void;
+  onDelete: (id: number) => void;
+}
+
+// Rows have a fixed height so that only the visible slice of a long result is put in the page.
+const ROW_HEIGHT = 56;
+const OVERSCAN = 8;
+
+export function SearchView({ t, filter, onFilterChange, rows, fieldOptions, onSearch, onOpen, onDelete }: Props) {
+  const [sort, setSort] = useState<SortState>({ column: 'name', dir: 'asc' });
+  const set = <K extends keyof SearchForm>(key: K, value: SearchForm[K]) => onFilterChange({ ...filter, [key]: value });
+  const onQueryKey = (e: KeyboardEvent<HTMLInputElement>) => {
+    if (e.key === 'Enter') onSearch();
+  };
+
+  return (
+    <div className="view search-view">
+      <OptionLists prefix="search" options={fieldOptions} />
+      <section className="panel filters">
+        <div className="filter-line">
+          <label className="field grow">
+            <span>{t('Search')}</span>
+            <input
+              type="search"
+              name="query"
+              value={filter.query}
+              placeholder={t('Search placeholder')}
+              onChange={(e) => set('query', e.target.value)}
+              onKeyDown={onQueryKey}
+            />
+          </label>
+          <button type="button" className="btn primary" onClick={onSearch}>
+            <Search size={16} /> {t('Search')}
+          </button>
+        </div>
+        <div className="caption">{t('Filters')}</div>
+        <div className="filter-line wrap">
+          <label className="field">
+            <span>{t('Gender')}</span>
+            <select name="gender" value={filter.gender} onChange={(e) => set('gender', e.target.value)}>
+              <option value="">{t('All')}</option>
+              <option value="male">{t('Male')}</option>
+              <option value="female">{t('Female')}</option>
+            </select>
+          </label>
+          <label className="field narrow">
+            <span>{`${t('Age')} ${t('From')}`}</span>
+            <input type="number" name="ageMin" min={0} value={filter.ageMin} onChange={(e) => set('ageMin', e.target.value)} />
+          </label>
+          <label className="field narrow">
+            <span>{t('To')}</span>
+            <input type="number" name="ageMax" min={0} value={filter.ageMax} onChange={(e) => set('ageMax', e.target.value)} />
+          </label>
+          <label className="field">
+            <span>{t('Edah')}</span>
+            <input
+              name="community"
+              value={filter.community}
+              list="search-edah"
+              placeholder={t('Edah placeholder')}
+              onChange={(e) => set('community', e.target.value)}
+            />
+          </label>
+          <label className="field">
+            <span>{t('Kehillah')}</span>
+            <input
+              name="kehillah"
+              value={filter.kehillah}
+              list="search-kehillah"
+              placeholder={t('Kehillah placeholder')}
+              onChange={(e) => set('kehillah', e.target.value)}
+            />
+          </label>
+          <label className="field">
+            <span>{t('City')}</span>
+            <input name="city" value={filter.city} list="search-city" onChange={(e) => set('city', e.target.value)} />
+          </label>
+          <label className="field">
+            <span>{t('Status')}</span>
+            <select
+              name="status"
+              value={filter.status}
+              disabled={filter.frozenOnly}
+              onChange={(e) => set('status', e.target.value)}
+            >
+              <option value="">{t('All')}</option>
+              <option value="active">{t('Active')}</option>
+              <option value="in_meetings">{t('In meetings')}</option>
+              <option value="engaged">{t('Engaged')}</option>
+              <option value="frozen">{t('Frozen')}</option>
+              <option value="married">{t('Married')}</option>
+            </select>
+          </label>
+          <label className="check">
+            <input
+              type="checkbox"
+              name="frozenOnly"
+              checked={filter.frozenOnly}
+              onChange={(e) => set('frozenOnly', e.target.checked)}
+            />
+            <span>{t('Frozen only')}</span>
+          </label>
+        </div>
+      </section>
+      <section className="panel results">
+        {rows.length === 0 ? (
+          <div className="empty">{t('No results')}</div>
+        ) : (
+          <>
+            <div className="results-line">
+              <span className="count">
+                {rows.length} {t('results')}
+              </span>
+              <span className="legend">
+                <span className="st-meetings">● {t('In meetings')}</span>
+                <span className="st-engaged">● {t('Engaged')}</span>
+                <span className="st-frozen">● {t('Frozen')}</span>
+              </span>
+            </div>
+            <ResultTable t={t} rows={rows} sort={sort} onSort={setSort} onOpen={onOpen} onDelete={onDelete} />
+          </>
+        )}
+      </section>
+    </div>
+  );
+}
+
+interface TableProps {
+  t: Translate;
+  rows: Candidate[];
+  sort: SortState;
+  onSort: (s: SortState) => void;
+  onOpen: (id: number) => void;
+  onDelete: (id: number) => void;
+}
+
+function ResultTable({ t, rows, sort, onSort, onOpen, onDelete }: TableProps) {
+  const extractors = useMemo(() => searchExtractors(t), [t]);
+  const sorted = useMemo(() => sortRows(rows, sort.column, sort.dir, extractors), [rows, sort, extractors]);
+  const scroller = useRef<HTMLDivElement>(null);
+  const [view, setView] = useState({ top: 0, height: 800 });
+
+  useLayoutEffect(() => {
+    const el = scroller.current;
+    if (!el) return;
+    const update = () => setView({ top: el.scrollTop, height: el.clientHeight });
+    update();
+    el.addEventListener('scroll', update, { passive: true });
+    const ro = new ResizeObserver(update);
+    ro.observe(el);
+    return () => {
+      el.removeEventListener('scroll', update);
+      ro.disconnect();
+    };
+  }, []);
+
+  const first = Math.max(0, Math.floor(view.top / ROW_HEIGHT) - OVERSCAN);
+  const last = Math.min(sorted.length, Math.ceil((view.top + view.height) / ROW_HEIGHT) + OVERSCAN);
+  const visible = sorted.slice(first, last);
+  const header = (column: string, label: string) => (
+    <SortableHeader column={column} label={t(label)} sort={sort} onSort={onSort} />
+  );
+
+  return (
+    <div className="table-scroll" ref={scroller}>
+      <table className="data-table search-table">
+        <colgroup>
+          <col className="c-name" />
+          <col className="c-gender" />
+          <col className="c-age" />
+          <col />
+          <col />
+          <col />
+          <col className="c-phone" />
+          <col className="c-status" />
+          <col className="c-actions" />
+        </colgroup>
+        <thead>
+          <tr>
+            {header('name', 'Name')}
+            {header('gender', 'Gender')}
+            {header('age', 'Age')}
+            {header('city', 'City')}
+            {header('edah', 'Edah')}
+            {header('kehillah', 'Kehillah')}
+            {header('phone', 'Phone')}
+            {header('status', 'Status')}
+            <th>{t('Actions')}</th>
+          </tr>
+        </thead>
+        <tbody>
+          {first > 0 ? <tr className="spacer" style={{ height: first * ROW_HEIGHT }} aria-hidden="true" /> : null}
+          {visible.map((c) => (
+            <ResultRow key={c.id} c={c} t={t} onOpen={onOpen} onDelete={onDelete} />
+          ))}
+          {last < sorted.length ? (
+            <tr className="spacer" style={{ height: (sorted.length - last) * ROW_HEIGHT }} aria-hidden="true" />
+          ) : null}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+interface RowProps {
+  c: Candidate;
+  t: Translate;
+  onOpen: (id: number) => void;
+  onDelete: (id: number) => void;
+}
+
+const ResultRow = memo(function ResultRow({ c, t, onOpen, onDelete }: RowProps) {
+  const cls = statusClass(c.status);
+  const age = effectiveAge(c);
+  return (
+    <tr className="row" style={{ height: ROW_HEIGHT }} data-id={c.id} onClick={() => onOpen(c.id)}>
+      <td className="name-cell">
+        <div className={`name ${cls}`}>{fullName(c)}</div>
+        {c.matchPartnerName ? <div className={`sub ${cls}`}>↔ {c.matchPartnerName}</div> : null}
+        {isFromWeb(c) ? <div className="sub web">{t('From website')}</div> : null}
+      </td>
+      <td>{t(genderLabelKey(c.gender))}</td>
+      <td>{age ? age : '—'}</td>
+      <td>{c.city || '—'}</td>
+      <td>{c.community || '—'}</td>
+      <td>{c.kehillah || '—'}</td>
+      <td>
+        <span className="phone" dir="ltr">
+          {c.phone || '—'}
+        </span>
+      </td>
+      <td>
+        <span className={`badge ${cls}`}>{t(statusLabelKey(c.status))}</span>
+      </td>
+      <td>
+        <button
+          type="button"
+          className="btn danger small"
+          title={t('Delete card')}
+          onClick={(e) => {
+            e.stopPropagation();
+            onDelete(c.id);
+          }}
+        >
+          <Trash2 size={14} /> {t('Delete')}
+        </button>
+      </td>
+    </tr>
+  );
+});
