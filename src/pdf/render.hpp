@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "pdf/options.hpp"
+#include "typeset/typeset.hpp"
 
 namespace kelvarinth::pdf {
 
@@ -15,5 +16,14 @@ std::string Render(std::string_view body, const Options& options);
 // Render, then write the file (missing folders created 0755, the file 0644 when new).
 // Nothing is written when rendering fails.
 void RenderToFile(std::string_view body, const std::string& path, const Options& options);
+
+// Everything Render hands to the typesetter, worked out without laying anything out.
+struct RenderJob {
+  Options options;  // as resolved: direction, fonts, face rule in ExtraCSS
+  std::string html;
+  typeset::Document document;
+  typeset::Conversion conversion;
+};
+RenderJob planRender(std::string_view body, const Options& options);
 
 }  // namespace kelvarinth::pdf
