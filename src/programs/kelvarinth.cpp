@@ -1,0 +1,73 @@
+// kelvarinth: the desktop program. One window per user; a second start brings the
+// first window forward and exits.
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "app/app.hpp"
+#include "bridge/bindings.hpp"
+#include "programs/entry.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+
+namespace {
+
+using namespace kelvarinth;
+
+// Standard error always; the log file in the configuration directory when it can be had.
+void setUpLog() {
+  std::vector<spdlog::sink_ptr> sinks{std::make_shared<spdlog::sinks::stderr_color_sink_mt>()};
+  try {
+    const std::string dir = programs::ConfigDirFunc()();
+    sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(
+        (std::filesystem::path(dir) / "kelvarinth.log").string()));
+  } catch (const std::exception&) {
+    // Start-up reports the directory's failure itself.
+  }
+  auto logger = std::make_shared<spdlog::logger>("kelvarinth", sinks.begin(), sinks.end());
+  logger->flush_on(spdlog::level::info);
+  spdlog::set_default_logger(logger);
+  spdlog::set_pattern("%Y-%m-%dT%H:%M:%S %l %v");
+}
+
+}  // namespace
+
+int main() {
+  singleinstance::ReleaseFunc release;
+  try {
+    release = singleinstance::Acquire(programs::kInstanceName, programs::ConfigDirFunc());
+  } catch (const std::exception&) {
+    try {
+      singleinstance::SignalShow(programs::ConfigDirFunc());
+    } catch (...) {
+    }
+    return 0;
+  }
+  setUpLog();
+
+  shell::gtk::GtkShell shell({"קלברינת", 1280, 860, 960, 640, 11, 15, 25, 1}, page::Tree(),
+                             programs::RuntimeScript("runtime_gtk.js"));
+  app::App application(shell, app::DefaultDeployment());
+
+  auto stopWatching = std::make_shared<singleinstance::StopQueue>();
+  std::thread watcher = singleinstance::WatchShowSignals(stopWatching, programs::ConfigDirFunc(),
+                                                         [&application] { application.ShowWindow(); });
+
+  bridge::Table table;
+  bridge::bindAll(table, application);
+  try {
+    shell.Run(table, {[&] { application.startup(); }, [&] { application.shutdown(); },
+                      [&] { return application.beforeClose(); }});
+  } catch (const std::exception& e) {
+    std::cerr << "Error: " << e.what() << "\n";
+  }
+
+  stopWatching->Close();
+  watcher.join();
+  release();
+  return 0;
+}

@@ -1,0 +1,342 @@
+#include "shell/gtk/gtk_shell.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <spdlog/spdlog.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <csignal>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "error/error.hpp"
+#include "launcher/launcher.hpp"
+
+namespace kelvarinth::shell::gtk {
+namespace {
+
+constexpr const char* kScheme = "kelvarinth";
+constexpr const char* kOrigin = "kelvarinth://app/";
+constexpr const char* kHandler = "kelvarinth";
+
+std::string contentType(std::string_view path) {
+  if (path.ends_with(".html")) return "text/html";
+  if (path.ends_with(".js") || path.ends_with(".mjs")) return "text/javascript";
+  if (path.ends_with(".css")) return "text/css";
+  if (path.ends_with(".svg")) return "image/svg+xml";
+  if (path.ends_with(".png")) return "image/png";
+  if (path.ends_with(".ico")) return "image/x-icon";
+  if (path.ends_with(".woff2")) return "font/woff2";
+  if (path.ends_with(".woff")) return "font/woff";
+  if (path.ends_with(".ttf")) return "font/ttf";
+  if (path.ends_with(".json")) return "application/json";
+  return "application/octet-stream";
+}
+
+// Runs fn on the GTK thread and waits for it; runs it directly when already there.
+template <class F>
+auto onGtkThread(F fn) -> decltype(fn()) {
+  using R = decltype(fn());
+  if (g_main_context_is_owner(g_main_context_default())) return fn();
+  std::packaged_task<R()> task(std::move(fn));
+  auto result = task.get_future();
+  g_main_context_invoke(
+      nullptr,
+      +[](gpointer data) -> gboolean {
+        (*static_cast<std::packaged_task<R()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      &task);
+  return result.get();
+}
+
+// Posts fn to the GTK thread without waiting.
+void postToGtk(std::function<void()> fn) {
+  auto* boxed = new std::function<void()>(std::move(fn));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+std::string dumpJSON(const bridge::json& j) {
+  return j.dump(-1, ' ', false, bridge::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+struct GtkShell::Impl {
+  Window window;
+  const embedded::Tree& page;
+  std::string runtimeScript;
+  const bridge::Table* table = nullptr;
+  Hooks hooks;
+
+  GtkWidget* gtkWindow = nullptr;
+  WebKitWebView* view = nullptr;
+  std::atomic<bool> ready{false};
+  gboolean initialDarkPreference = FALSE;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::set<std::string> opsSeen;
+
+  // Calls still running on worker threads; shutdown waits for them.
+  std::mutex callsMu;
+  std::condition_variable callsDone;
+  int callsInFlight = 0;
+
+  Impl(Window w, const embedded::Tree& p, std::string script)
+      : window(std::move(w)), page(p), runtimeScript(std::move(script)) {}
+
+  void serveScheme(WebKitURISchemeRequest* request) {
+    std::string path = webkit_uri_scheme_request_get_path(request);
+    std::string_view data;
+    if (path == "/runtime.js") {
+      data = runtimeScript;
+    } else {
+      if (path.empty() || path == "/") path = "index.html";
+      const auto found = page.Find(path);
+      if (!found) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", path.c_str());
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+      }
+      data = *found;
+    }
+    GInputStream* stream = g_memory_input_stream_new_from_data(data.data(), static_cast<gssize>(data.size()), nullptr);
+    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(data.size()), contentType(path).c_str());
+    g_object_unref(stream);
+  }
+
+  void runtimeCall(const std::string& op) {
+    if (op == "WindowSetDarkTheme") setTheme(Theme::Dark);
+    else if (op == "WindowSetLightTheme") setTheme(Theme::Light);
+    else if (op == "WindowSetSystemDefaultTheme") setTheme(Theme::System);
+  }
+
+  void setTheme(Theme theme) {
+    const gboolean dark = theme == Theme::Dark ? TRUE : theme == Theme::Light ? FALSE : initialDarkPreference;
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+  }
+
+  // A message from the page: {"kind": "call"|"runtime", "op", "args"}. The answer is the
+  // JSON envelope as a string, always sent on the GTK thread.
+  void onMessage(JSCValue* value, WebKitScriptMessageReply* reply) {
+    char* text = jsc_value_to_string(value);
+    const auto message = bridge::json::parse(text ? text : "", nullptr, false);
+    g_free(text);
+    JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+    webkit_script_message_reply_ref(reply);
+    auto answer = [context, reply](std::string envelope) {
+      postToGtk([context, reply, envelope = std::move(envelope)] {
+        JSCValue* result = jsc_value_new_string(context, envelope.c_str());
+        webkit_script_message_reply_return_value(reply, result);
+        g_object_unref(result);
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+      });
+    };
+    if (message.is_object() && message.value("kind", "") == "runtime") {
+      runtimeCall(message.value("op", ""));
+      answer(R"({"ok":true,"result":null})");
+      return;
+    }
+    const auto call = bridge::ParseRequest(message);
+    if (!call) {
+      answer(R"({"ok":false,"error":"request must be {\"op\": NAME, \"args\": [...]}"})");
+      return;
+    }
+    logFirstUse(call->op);
+    {
+      std::lock_guard lock(callsMu);
+      ++callsInFlight;
+    }
+    std::thread([this, call = *call, answer] {
+      answer(dumpJSON(table->Envelope(call.op, call.args)));
+      std::lock_guard lock(callsMu);
+      if (--callsInFlight == 0) callsDone.notify_all();
+    }).detach();
+  }
+
+  // The first call of each operation is logged with the time since start: enough to see
+  // that the page came up and how fast, without a line per call.
+  void logFirstUse(const std::string& op) {
+    std::lock_guard lock(callsMu);
+    if (!opsSeen.insert(op).second) return;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    spdlog::info("page called {} ({} ms after start)", op, ms);
+  }
+
+  void waitForCalls() {
+    std::unique_lock lock(callsMu);
+    callsDone.wait_for(lock, std::chrono::seconds(30), [this] { return callsInFlight == 0; });
+  }
+
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // Nothing the page shows may replace it: only our own origin, in this window.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri != nullptr &&
+        g_str_has_prefix(uri, kOrigin)) {
+      webkit_policy_decision_use(decision);
+    } else {
+      spdlog::warn("navigation refused: {}", uri ? uri : "");
+      webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+  }
+
+  void build() {
+    gtkWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(gtkWindow), window.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(gtkWindow), window.width, window.height);
+    GdkGeometry hints{};
+    hints.min_width = window.minWidth;
+    hints.min_height = window.minHeight;
+    gtk_window_set_geometry_hints(GTK_WINDOW(gtkWindow), nullptr, &hints, GDK_HINT_MIN_SIZE);
+
+    WebKitWebContext* context = webkit_web_context_new();
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    webkit_web_context_register_uri_scheme(
+        context, kScheme,
+        +[](WebKitURISchemeRequest* request, gpointer self) { static_cast<Impl*>(self)->serveScheme(request); }, this,
+        nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandler, nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::kelvarinth",
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self) -> gboolean {
+                       static_cast<Impl*>(self)->onMessage(value, reply);
+                       return TRUE;
+                     }),
+                     this);
+
+    view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    g_object_unref(context);
+    g_object_unref(content);
+    const GdkRGBA background{window.red / 255.0, window.green / 255.0, window.blue / 255.0, window.alpha / 255.0};
+    webkit_web_view_set_background_color(view, &background);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    gtk_container_add(GTK_CONTAINER(gtkWindow), GTK_WIDGET(view));
+
+    g_signal_connect(gtkWindow, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                       auto* impl = static_cast<Impl*>(self);
+                       return impl->hooks.beforeClose && impl->hooks.beforeClose() ? TRUE : FALSE;
+                     }),
+                     this);
+    g_signal_connect(gtkWindow, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       auto* impl = static_cast<Impl*>(self);
+                       impl->ready = false;
+                       impl->gtkWindow = nullptr;
+                       gtk_main_quit();
+                     }),
+                     this);
+  }
+};
+
+GtkShell::GtkShell(Window window, const embedded::Tree& page, std::string runtimeScript)
+    : impl_(std::make_unique<Impl>(std::move(window), page, std::move(runtimeScript))) {}
+
+GtkShell::~GtkShell() = default;
+
+void GtkShell::Run(const bridge::Table& table, Hooks hooks) {
+  if (!gtk_init_check(nullptr, nullptr)) throw Error("cannot open display");
+  impl_->table = &table;
+  impl_->hooks = std::move(hooks);
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &impl_->initialDarkPreference,
+               nullptr);
+  impl_->build();
+  impl_->ready = true;
+  // A polite stop from the system closes the window the way the user would.
+  for (int sig : {SIGTERM, SIGINT}) {
+    g_unix_signal_add(
+        sig,
+        +[](gpointer self) -> gboolean {
+          auto* impl = static_cast<Impl*>(self);
+          if (impl->gtkWindow) gtk_widget_destroy(impl->gtkWindow);
+          return G_SOURCE_CONTINUE;
+        },
+        impl_.get());
+  }
+  if (impl_->hooks.startup) impl_->hooks.startup();
+  webkit_web_view_load_uri(impl_->view, kOrigin);
+  gtk_widget_show_all(impl_->gtkWindow);
+  gtk_main();
+  impl_->waitForCalls();
+  if (impl_->hooks.shutdown) impl_->hooks.shutdown();
+}
+
+void GtkShell::LogError(const std::string& message) { spdlog::error("{}", message); }
+
+void GtkShell::LogInfo(const std::string& message) { spdlog::info("{}", message); }
+
+void GtkShell::Quit() {
+  postToGtk([this] {
+    if (impl_->gtkWindow) gtk_widget_destroy(impl_->gtkWindow);
+  });
+}
+
+void GtkShell::Show() {
+  spdlog::info("show requested");
+  postToGtk([this] {
+    if (impl_->gtkWindow) gtk_window_present(GTK_WINDOW(impl_->gtkWindow));
+  });
+}
+
+void GtkShell::Unminimise() {
+  postToGtk([this] {
+    if (impl_->gtkWindow) gtk_window_deiconify(GTK_WINDOW(impl_->gtkWindow));
+  });
+}
+
+bool GtkShell::Ready() const { return impl_->ready; }
+
+void GtkShell::SetWindowTheme(Theme theme) {
+  postToGtk([this, theme] { impl_->setTheme(theme); });
+}
+
+void GtkShell::OpenExternal(const std::string& target) { launcher::OpenWithSystem(target); }
+
+std::string GtkShell::AskSavePath(const SaveDialog& dialog) {
+  return onGtkThread([this, &dialog]() -> std::string {
+    if (!impl_->gtkWindow) throw Error("app not ready");
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        dialog.title.c_str(), GTK_WINDOW(impl_->gtkWindow), GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), dialog.suggestedName.c_str());
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, "PDF");
+    gtk_file_filter_add_pattern(filter, "*.pdf");
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    std::string path;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+      if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
+        path = chosen;
+        g_free(chosen);
+      }
+    }
+    g_object_unref(chooser);
+    return path;
+  });
+}
+
+}  // namespace kelvarinth::shell::gtk

@@ -1,0 +1,51 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "bridge/table.hpp"
+#include "embedded/tree.hpp"
+#include "shell/shell.hpp"
+
+namespace kelvarinth::shell::gtk {
+
+// The desktop window: a GTK window hosting a web view whose page is served from memory
+// under the "kelvarinth:" scheme. Calls from the page arrive as script messages, run on
+// worker threads, and are answered on the GTK thread.
+class GtkShell : public Shell {
+ public:
+  struct Window {
+    std::string title;
+    int width = 1280, height = 860;
+    int minWidth = 960, minHeight = 640;
+    double red = 11, green = 15, blue = 25, alpha = 1;  // of 255
+  };
+  struct Hooks {
+    std::function<void()> startup;
+    std::function<void()> shutdown;
+    std::function<bool()> beforeClose;  // true keeps the window open
+  };
+
+  GtkShell(Window window, const embedded::Tree& page, std::string runtimeScript);
+  ~GtkShell() override;
+
+  // Runs the window until it is closed and the shutdown hook has returned.
+  void Run(const bridge::Table& table, Hooks hooks);
+
+  void LogError(const std::string& message) override;
+  void LogInfo(const std::string& message) override;
+  void Quit() override;
+  void Show() override;
+  void Unminimise() override;
+  bool Ready() const override;
+  void SetWindowTheme(Theme theme) override;
+  void OpenExternal(const std::string& target) override;
+  std::string AskSavePath(const SaveDialog& dialog) override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kelvarinth::shell::gtk
