@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -21,6 +19,25 @@ std::optional<std::filesystem::file_time_type> modTime(const std::filesystem::pa
   return t;
 }
 
+std::tm localTime(std::time_t t) {
+  std::tm out{};
+#ifdef _WIN32
+  localtime_s(&out, &t);
+#else
+  localtime_r(&t, &out);
+#endif
+  return out;
+}
+
+// Seconds east of UTC of the local zone at that moment.
+long utcOffset(std::tm local, std::time_t t) {
+#ifdef _WIN32
+  return static_cast<long>(_mkgmtime(&local) - t);
+#else
+  return static_cast<long>(timegm(&local) - t);
+#endif
+}
+
 }  // namespace
 
 std::string formatSignalTime(std::chrono::system_clock::time_point t) {
@@ -29,8 +46,7 @@ std::string formatSignalTime(std::chrono::system_clock::time_point t) {
   long long nanos = duration_cast<nanoseconds>(t - secs).count();
   if (nanos < 0) nanos += 1'000'000'000;
   const std::time_t tt = system_clock::to_time_t(secs);
-  std::tm local{};
-  localtime_r(&tt, &local);
+  const std::tm local = localTime(tt);
   char date[32];
   std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
   std::string out = date;
@@ -41,7 +57,7 @@ std::string formatSignalTime(std::chrono::system_clock::time_point t) {
     while (f.back() == '0') f.pop_back();
     out += f;
   }
-  const long offset = local.tm_gmtoff;
+  const long offset = utcOffset(local, tt);
   if (offset == 0) {
     out += "Z";
   } else {

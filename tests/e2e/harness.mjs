@@ -1,0 +1,153 @@
+// Starts kelvarinth-web in a throw-away home and drives it with Debian's chromium.
+import { spawn } from 'node:child_process';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const artifactsDir = path.join(here, 'artifacts');
+
+const LISTEN_LINE = /^listening on (http:\/\/127\.0\.0\.1:(\d+)\/)#token=([0-9a-f]{32})$/;
+const START_TIMEOUT_MS = 20_000;
+const STOP_TIMEOUT_MS = 10_000;
+
+function webBinary() {
+  const bin = process.env.KELVARINTH_WEB_BIN;
+  if (!bin) throw new Error('KELVARINTH_WEB_BIN must name the kelvarinth-web binary');
+  return bin;
+}
+
+/** A fresh HOME with its own config folder and runtime folder, so each run has its own lock. */
+async function makeHome() {
+  const home = await mkdtemp(path.join(tmpdir(), 'kelvarinth-e2e-'));
+  const config = path.join(home, 'config');
+  const runtime = path.join(home, 'runtime');
+  await mkdir(config, { recursive: true });
+  await mkdir(runtime, { recursive: true, mode: 0o700 });
+  return { home, config, runtime };
+}
+
+export async function startServer(extraArgs = []) {
+  const dirs = await makeHome();
+  const env = {
+    ...process.env,
+    HOME: dirs.home,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_RUNTIME_DIR: dirs.runtime,
+  };
+  const proc = spawn(webBinary(), ['--listen', '127.0.0.1:0', '--no-open', ...extraArgs], {
+    env,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stderr = '';
+  proc.stderr.setEncoding('utf8');
+  proc.stderr.on('data', (chunk) => {
+    stderr += chunk;
+  });
+  const exited = new Promise((resolve) => proc.once('exit', (code, signal) => resolve({ code, signal })));
+
+  const lines = createInterface({ input: proc.stdout });
+  const first = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`kelvarinth-web printed nothing in time\n${stderr}`)), START_TIMEOUT_MS);
+    lines.once('line', (line) => {
+      clearTimeout(timer);
+      resolve(line);
+    });
+    exited.then(({ code, signal }) => {
+      clearTimeout(timer);
+      reject(new Error(`kelvarinth-web exited early (code ${code}, signal ${signal})\n${stderr}`));
+    });
+  });
+  const m = LISTEN_LINE.exec(first);
+  if (!m) {
+    proc.kill('SIGKILL');
+    throw new Error(`unexpected first line from kelvarinth-web: ${JSON.stringify(first)}`);
+  }
+  const extra = [];
+  lines.on('line', (line) => extra.push(line));
+
+  return {
+    proc,
+    dirs,
+    url: `${m[1]}#token=${m[3]}`,
+    base: m[1],
+    port: Number(m[2]),
+    token: m[3],
+    stderr: () => stderr,
+    extraStdout: extra,
+    /** Stops the server with SIGTERM and returns how it ended. */
+    async stop() {
+      if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');
+      const timer = setTimeout(() => proc.kill('SIGKILL'), STOP_TIMEOUT_MS);
+      const result = await exited;
+      clearTimeout(timer);
+      if (!process.env.KELVARINTH_E2E_KEEP) await rm(dirs.home, { recursive: true, force: true });
+      return result;
+    },
+  };
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+}
+
+/**
+ * A server, a browser and one page opened on the server's address. Page errors are collected
+ * so that a test can show them when it fails.
+ */
+export async function startSession({ viewport = { width: 1280, height: 860 }, serverArgs = [] } = {}) {
+  const server = await startServer(serverArgs);
+  let browser;
+  try {
+    browser = await launchBrowser();
+    const context = await browser.newContext({ viewport, locale: 'he-IL', timezoneId: 'Asia/Jerusalem' });
+    const page = await context.newPage();
+    const pageErrors = [];
+    page.on('pageerror', (err) => pageErrors.push(String(err)));
+    page.on('console', (msg) => {
+      if (msg.type() === 'error') pageErrors.push(msg.text());
+    });
+    await page.goto(server.url);
+    return {
+      server,
+      browser,
+      context,
+      page,
+      pageErrors,
+      async close() {
+        await browser.close().catch(() => {});
+        return server.stop();
+      },
+    };
+  } catch (err) {
+    await browser?.close().catch(() => {});
+    await server.stop();
+    throw err;
+  }
+}
+
+export async function screenshot(page, name) {
+  await mkdir(artifactsDir, { recursive: true });
+  const file = path.join(artifactsDir, `${name}.png`);
+  await page.screenshot({ path: file, fullPage: false });
+  return file;
+}
+
+/** Calls a bound operation the way the page does, for seeding data that the test is not about. */
+export function callApp(page, op, ...args) {
+  return page.evaluate(([o, a]) => window.kelvarinth.main.App[o](...a), [op, args]);
+}
