@@ -1,0 +1,243 @@
+#include "typeset/layout.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+namespace kelvarinth::typeset {
+
+namespace {
+
+struct RowRef {
+  const Box* row;
+  bool header;
+};
+
+struct LaidRow {
+  size_t start, end;  // its items in the display list
+  double height;
+  bool header;
+};
+
+int columnCount(const std::vector<RowRef>& rows, const Box& table) {
+  int count = 0;
+  for (const auto& r : rows) {
+    int n = 0;
+    for (const auto& cell : r.row->children) n += cell->style->colSpan;
+    count = std::max(count, n);
+  }
+  int declared = 0;
+  for (const auto& c : table.children) {
+    if (c->kind == Box::Kind::Column) declared += c->style->colSpan;
+  }
+  return std::max(count, declared);
+}
+
+// Column widths: col elements first, then the cells of the first row; the columns
+// left without a width share what remains (equally in fixed layout, by their content
+// otherwise).
+std::vector<double> columnWidths(LayoutContext& ctx, const Box& table, const std::vector<RowRef>& rows, int n,
+                                 double tableWidth) {
+  std::vector<double> widths(n, -1);
+  int col = 0;
+  for (const auto& c : table.children) {
+    if (c->kind != Box::Kind::Column) continue;
+    for (int k = 0; k < c->style->colSpan && col < n; ++k, ++col) {
+      if (!c->style->width.IsAuto()) widths[col] = c->style->width.Resolve(tableWidth);
+    }
+  }
+  if (!rows.empty()) {
+    col = 0;
+    for (const auto& cell : rows.front().row->children) {
+      if (cell->style->colSpan == 1 && col < n && widths[col] < 0 && !cell->style->width.IsAuto()) {
+        Edges e = ResolveEdges(*cell->style, tableWidth);
+        widths[col] = cell->style->width.Resolve(tableWidth) + e.padding[Left] + e.padding[Right];
+      }
+      col += cell->style->colSpan;
+    }
+  }
+  std::vector<double> content(n, 0);
+  if (!table.style->tableFixed) {
+    for (const auto& r : rows) {
+      col = 0;
+      for (const auto& cell : r.row->children) {
+        if (cell->style->colSpan == 1 && col < n) content[col] = std::max(content[col], MaxContentWidth(ctx, *cell));
+        col += cell->style->colSpan;
+      }
+    }
+  }
+  double fixed = 0;
+  int autoCount = 0;
+  double autoContent = 0;
+  for (int i = 0; i < n; ++i) {
+    if (widths[i] >= 0) fixed += widths[i];
+    else {
+      ++autoCount;
+      autoContent += content[i];
+    }
+  }
+  double remaining = std::max(0.0, tableWidth - fixed);
+  for (int i = 0; i < n; ++i) {
+    if (widths[i] >= 0) continue;
+    widths[i] = autoContent > 0 && !table.style->tableFixed ? remaining * content[i] / autoContent : remaining / autoCount;
+  }
+  double sum = std::accumulate(widths.begin(), widths.end(), 0.0);
+  if (sum > 0 && (sum > tableWidth + 0.01 || autoCount == 0)) {
+    for (double& w : widths) w *= tableWidth / sum;
+  }
+  return widths;
+}
+
+void collectRows(const Box& table, std::vector<RowRef>& rows) {
+  for (const auto& group : table.children) {
+    if (group->kind != Box::Kind::RowGroup) continue;
+    for (const auto& row : group->children) rows.push_back({row.get(), group->headerGroup});
+  }
+  // Header rows come first wherever the group was written.
+  std::stable_partition(rows.begin(), rows.end(), [](const RowRef& r) { return r.header; });
+}
+
+}  // namespace
+
+Placed LayoutTable(LayoutContext& ctx, const Box& table, double x, double y, double cw, const PageFlow& flow) {
+  const Style& ts = *table.style;
+  Edges te = ResolveEdges(ts, cw);
+  bool collapse = ts.collapseBorders;
+  std::vector<RowRef> rows;
+  collectRows(table, rows);
+  int n = columnCount(rows, table);
+  double available = cw - te.margin[Left] - te.margin[Right];
+  // In the collapsing model the table's border is shared with the outer cells.
+  double frame = collapse ? 0 : te.Inner(Left) + te.Inner(Right);
+  double innerWidth;
+  if (!ts.width.IsAuto()) {
+    innerWidth = ts.width.Resolve(cw) - (collapse ? 0 : te.padding[Left] + te.padding[Right]);
+  } else if (ts.tableFixed || n == 0) {
+    innerWidth = available - frame;
+  } else {
+    double natural = 0;
+    for (const auto& r : rows) {
+      double w = 0;
+      for (const auto& cell : r.row->children) w += MaxContentWidth(ctx, *cell);
+      natural = std::max(natural, w);
+    }
+    innerWidth = std::min(available - frame, natural);
+  }
+  innerWidth = std::max(0.0, innerWidth);
+  std::vector<double> widths = columnWidths(ctx, table, rows, n, innerWidth);
+  double left = x + te.margin[Left];
+  double gridLeft = left + (collapse ? 0 : te.Inner(Left));
+  // Column c starts at colX[c]; a right-to-left table puts its first column on the right.
+  std::vector<double> colX(n + 1);
+  double acc = 0;
+  for (int c = 0; c < n; ++c) {
+    colX[c] = ts.rtl ? gridLeft + innerWidth - acc - widths[c] : gridLeft + acc;
+    acc += widths[c];
+  }
+
+  size_t tableStart = ctx.list.items.size();
+  PageFlow unpaginated(0);
+  // Rows are first laid out at strip position 0, then placed (and moved) whole.
+  std::vector<LaidRow> laid;
+  for (const auto& ref : rows) {
+    const Box& row = *ref.row;
+    size_t rowStart = ctx.list.items.size();
+    double rowHeight = row.style->height.unit == Length::Unit::Pt ? row.style->height.value : 0;
+    struct CellSpan {
+      const Box* cell;
+      size_t start;
+      double height;
+      Rect box;
+    };
+    std::vector<CellSpan> cells;
+    int c = 0;
+    for (const auto& cellBox : row.children) {
+      const Box& cell = *cellBox;
+      if (c >= n) break;
+      int span = std::min(cell.style->colSpan, n - c);
+      double w = 0, cellX = colX[c];
+      for (int k = c; k < c + span; ++k) {
+        w += widths[k];
+        cellX = std::min(cellX, colX[k]);
+      }
+      c += span;
+      Edges e = ResolveEdges(*cell.style, innerWidth);
+      double insetL = collapse ? e.border[Left] / 2 : e.border[Left];
+      double insetR = collapse ? e.border[Right] / 2 : e.border[Right];
+      double insetT = collapse ? e.border[Top] / 2 : e.border[Top];
+      double insetB = collapse ? e.border[Bottom] / 2 : e.border[Bottom];
+      size_t cellStart = ctx.list.items.size();
+      double contentWidth = std::max(0.0, w - insetL - insetR - e.padding[Left] - e.padding[Right]);
+      Placed p = LayoutBlockContent(ctx, cell, cellX + insetL + e.padding[Left], insetT + e.padding[Top], contentWidth,
+                                    unpaginated);
+      double h = insetT + e.padding[Top] + p.height + e.padding[Bottom] + insetB;
+      if (cell.style->height.unit == Length::Unit::Pt) h = std::max(h, cell.style->height.value);
+      rowHeight = std::max(rowHeight, h);
+      cells.push_back({&cell, cellStart, h, {cellX, 0, w, 0}});
+    }
+    for (size_t k = cells.size(); k-- > 0;) {
+      const CellSpan& cs = cells[k];
+      size_t end = k + 1 < cells.size() ? cells[k + 1].start : ctx.list.items.size();
+      VerticalAlign va = cs.cell->style->verticalAlign;
+      double shift = va == VerticalAlign::Middle ? (rowHeight - cs.height) / 2
+                     : va == VerticalAlign::Bottom ? rowHeight - cs.height
+                                                   : 0;
+      if (shift > 0) ctx.list.TranslateRange(cs.start, end, 0, shift);
+      Rect box = cs.box;
+      box.h = rowHeight;
+      EmitBoxDecoration(ctx.list, cs.start, *cs.cell->style, box, collapse);
+    }
+    Rect rowBox{gridLeft, 0, innerWidth, rowHeight};
+    if (row.style->background.Visible()) {
+      ctx.list.items.insert(ctx.list.items.begin() + static_cast<long>(rowStart), FillItem{rowBox, row.style->background, 0});
+    }
+    laid.push_back({rowStart, ctx.list.items.size(), rowHeight, ref.header});
+  }
+
+  // Place the rows. The header group is kept with the first body row and repeated
+  // at the top of every page the table continues on.
+  Placed out;
+  double cursor = y + (collapse ? 0 : te.Inner(Top));
+  double headerHeight = 0;
+  size_t headerStart = 0, headerEnd = 0;
+  size_t headerCount = 0;
+  while (headerCount < laid.size() && laid[headerCount].header) {
+    headerHeight += laid[headerCount].height;
+    ++headerCount;
+  }
+  if (headerCount) {
+    headerStart = laid.front().start;
+    headerEnd = laid[headerCount - 1].end;
+  }
+  double headerTop = 0;
+  for (size_t i = 0; i < laid.size(); ++i) {
+    const LaidRow& r = laid[i];
+    double keep = r.height;
+    if (i == 0 && headerCount && headerCount < laid.size()) keep = headerHeight + laid[headerCount].height;
+    double top = flow.Place(cursor, i < headerCount && i > 0 ? 0 : keep);
+    if (i == 0) headerTop = top;
+    if (i >= headerCount && headerCount && top > cursor + 0.01) {
+      // The row starts a new page: the header goes above it there.
+      std::vector<Item> copy(ctx.list.items.begin() + static_cast<long>(headerStart),
+                             ctx.list.items.begin() + static_cast<long>(headerEnd));
+      for (Item& item : copy) Translate(item, 0, top - headerTop);
+      ctx.list.items.insert(ctx.list.items.end(), copy.begin(), copy.end());
+      top += headerHeight;
+    }
+    ctx.list.TranslateRange(r.start, r.end, 0, top);
+    if (std::isnan(out.firstTop)) out.firstTop = top;
+    out.lastBottom = top + r.height;
+    cursor = top + r.height;
+  }
+  // Shared borders are drawn after every background so that no cell covers the half
+  // of a neighbour's border that lies on its side of the grid line.
+  std::stable_partition(ctx.list.items.begin() + static_cast<long>(tableStart), ctx.list.items.end(),
+                        [](const Item& item) { return !std::holds_alternative<BorderItem>(item); });
+  double bottom = cursor + (collapse ? 0 : te.Inner(Bottom));
+  out.height = bottom - y;
+  Rect frameBox{left, y, innerWidth + frame, out.height};
+  if (collapse) frameBox = {gridLeft, std::isnan(out.firstTop) ? y : out.firstTop, innerWidth, cursor - (std::isnan(out.firstTop) ? y : out.firstTop)};
+  EmitBoxDecoration(ctx.list, collapse ? ctx.list.items.size() : tableStart, ts, frameBox, collapse);
+  return out;
+}
+
+}  // namespace kelvarinth::typeset

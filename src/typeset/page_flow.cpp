@@ -1,0 +1,32 @@
+#include "typeset/page_flow.hpp"
+
+#include <cmath>
+
+namespace kelvarinth::typeset {
+
+namespace {
+constexpr double kEpsilon = 0.01;
+}
+
+int PageFlow::PageOf(double y) const {
+  if (!Enabled()) return 0;
+  return static_cast<int>(std::floor((y + kEpsilon) / pageHeight_));
+}
+
+bool PageFlow::AtPageTop(double y) const {
+  if (!Enabled()) return false;
+  return y - PageOf(y) * pageHeight_ < kEpsilon;
+}
+
+double PageFlow::Place(double y, double height) const {
+  if (!Enabled() || AtPageTop(y)) return y;
+  double pageBottom = (PageOf(y) + 1) * pageHeight_;
+  return y + height <= pageBottom + kEpsilon ? y : pageBottom;
+}
+
+double PageFlow::NextPage(double y) const {
+  if (!Enabled() || AtPageTop(y)) return y;
+  return (PageOf(y) + 1) * pageHeight_;
+}
+
+}  // namespace kelvarinth::typeset

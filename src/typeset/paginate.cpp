@@ -1,0 +1,97 @@
+#include "typeset/paginate.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvarinth::typeset {
+
+Extent ExtentOf(const Item& item) {
+  return std::visit(
+      [](const auto& i) -> Extent {
+        using T = std::decay_t<decltype(i)>;
+        if constexpr (std::is_same_v<T, FillItem> || std::is_same_v<T, BorderItem>) {
+          return {i.rect.y, i.rect.Bottom(), true};
+        } else if constexpr (std::is_same_v<T, ImageItem>) {
+          return {i.clip.y, i.clip.Bottom(), true};
+        } else if constexpr (std::is_same_v<T, TextItem>) {
+          return {i.top, i.bottom, false};
+        } else if constexpr (std::is_same_v<T, LinkItem>) {
+          return {i.rect.y, i.rect.Bottom(), false};
+        } else {
+          return {i.y, i.y, false};
+        }
+      },
+      item);
+}
+
+void Translate(Item& item, double dx, double dy) {
+  std::visit(
+      [dx, dy](auto& i) {
+        using T = std::decay_t<decltype(i)>;
+        if constexpr (std::is_same_v<T, FillItem> || std::is_same_v<T, BorderItem> || std::is_same_v<T, LinkItem>) {
+          i.rect.x += dx;
+          i.rect.y += dy;
+        } else if constexpr (std::is_same_v<T, ImageItem>) {
+          i.dest.x += dx;
+          i.dest.y += dy;
+          i.clip.x += dx;
+          i.clip.y += dy;
+        } else if constexpr (std::is_same_v<T, TextItem>) {
+          i.x += dx;
+          i.baseline += dy;
+          i.top += dy;
+          i.bottom += dy;
+        } else {
+          i.x += dx;
+          i.y += dy;
+        }
+      },
+      item);
+}
+
+std::vector<Page> Paginate(const DisplayList& list, const Document& document, double contentHeight) {
+  constexpr double kEpsilon = 0.01;
+  auto pageOf = [contentHeight](double y) {
+    return std::max(0, static_cast<int>(std::floor(y / contentHeight)));
+  };
+  std::vector<Page> pages(1);
+  for (const Item& item : list.items) {
+    Extent e = ExtentOf(item);
+    int first = pageOf(e.top + kEpsilon);
+    int last = e.sliceable ? std::max(first, pageOf(e.bottom - kEpsilon)) : first;
+    if (static_cast<int>(pages.size()) <= last) pages.resize(last + 1);
+    for (int p = first; p <= last; ++p) {
+      Item copy = item;
+      Translate(copy, document.marginLeft, document.marginTop - p * contentHeight);
+      pages[p].push_back({std::move(copy), first != last});
+    }
+  }
+  return pages;
+}
+
+void Play(const std::vector<Page>& pages, const Document& document, double contentWidth, double contentHeight,
+          Painter& painter) {
+  Rect content{document.marginLeft, document.marginTop, contentWidth, contentHeight};
+  for (size_t p = 0; p < pages.size(); ++p) {
+    painter.BeginPage(document.pageWidth, document.pageHeight);
+    for (const PageItem& pi : pages[p]) {
+      if (pi.clipped) painter.PushClip(content);
+      std::visit(
+          [&](const auto& i) {
+            using T = std::decay_t<decltype(i)>;
+            if constexpr (std::is_same_v<T, FillItem>) painter.Fill(i);
+            else if constexpr (std::is_same_v<T, BorderItem>) painter.Border(i);
+            else if constexpr (std::is_same_v<T, TextItem>) painter.Text(i);
+            else if constexpr (std::is_same_v<T, ImageItem>) painter.DrawImage(i);
+            else if constexpr (std::is_same_v<T, LinkItem>) painter.Link(i);
+            else if constexpr (std::is_same_v<T, DestItem>) painter.Dest(i);
+            else painter.Outline(i, static_cast<int>(p) + 1);
+          },
+          pi.item);
+      if (pi.clipped) painter.PopClip();
+    }
+    painter.EndPage();
+  }
+}
+
+}  // namespace kelvarinth::typeset

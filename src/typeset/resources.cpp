@@ -1,0 +1,98 @@
+#include "typeset/resources.hpp"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kelvarinth::typeset {
+
+namespace {
+
+// A document is a few pages; anything bigger than this is not a font or a photo of it.
+constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+
+std::optional<std::string> decodeBase64(std::string_view in) {
+  std::string out;
+  out.reserve(in.size() * 3 / 4);
+  unsigned buffer = 0;
+  int bits = 0;
+  for (char c : in) {
+    int v;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') v = c - '0' + 52;
+    else if (c == '+' || c == '-') v = 62;
+    else if (c == '/' || c == '_') v = 63;
+    else if (c == '=' || std::isspace(static_cast<unsigned char>(c))) continue;
+    else return std::nullopt;
+    buffer = (buffer << 6) | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((buffer >> bits) & 0xff);
+    }
+  }
+  return out;
+}
+
+std::string percentDecode(std::string_view in) {
+  std::string out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '%' && i + 2 < in.size() && std::isxdigit(static_cast<unsigned char>(in[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(in[i + 2]))) {
+      out += static_cast<char>(std::stoi(std::string(in.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += in[i];
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxFileBytes) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return std::move(ss).str();
+}
+
+bool isAbsolutePath(std::string_view p) {
+  if (p.starts_with("/")) return true;
+  return p.size() > 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' && (p[2] == '/' || p[2] == '\\');
+}
+
+}  // namespace
+
+std::optional<std::string> DecodeDataURL(std::string_view url) {
+  if (!url.starts_with("data:")) return std::nullopt;
+  size_t comma = url.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  std::string_view meta = url.substr(5, comma - 5);
+  std::string_view payload = url.substr(comma + 1);
+  if (meta.ends_with(";base64")) return decodeBase64(payload);
+  return percentDecode(payload);
+}
+
+std::optional<std::string> Resources::Load(std::string_view url) const {
+  if (url.starts_with("data:")) return DecodeDataURL(url);
+  if (url.starts_with("http:") || url.starts_with("https:")) return std::nullopt;
+  std::string path(url);
+  if (url.starts_with("file://")) {
+    if (!conversion_.allowFileAccess) return std::nullopt;
+    return readFile(percentDecode(url.substr(7)));
+  }
+  if (isAbsolutePath(path) && conversion_.allowFileAccess) {
+    if (auto bytes = readFile(path)) return bytes;
+  }
+  if (conversion_.assets) {
+    if (auto view = conversion_.assets(path)) return std::string(*view);
+  }
+  return std::nullopt;
+}
+
+}  // namespace kelvarinth::typeset
