@@ -1,0 +1,75 @@
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { startSession } from './harness.mjs';
+
+const CARDS = 5000;
+// Generous for a shared two-core machine; a page that renders every row takes seconds here.
+const STALL_MS = 500;
+
+let session;
+
+before(async () => {
+  session = await startSession();
+  await session.page.locator('.version').waitFor();
+});
+
+after(async () => {
+  const exit = await session?.close();
+  assert.deepEqual(exit, { code: 0, signal: null }, `kelvarinth-web did not stop cleanly:\n${session?.server.stderr()}`);
+});
+
+test(`${CARDS} cards render and sort without a visible stall`, async (t) => {
+  const { page } = session;
+  await page.evaluate(async (count) => {
+    const App = window.kelvarinth.main.App;
+    const cities = ['ירושלים', 'בני ברק', 'חיפה', '', 'אלעד'];
+    for (let start = 0; start < count; start += 50) {
+      const batch = [];
+      for (let i = start; i < Math.min(count, start + 50); i++) {
+        batch.push(
+          App.UpsertCandidate({
+            firstName: `שם${i % 97}`,
+            lastName: `משפחה${i}`,
+            gender: i % 2 ? 'male' : 'female',
+            birthDate: i % 9 === 0 ? '' : `${1970 + (i % 35)}-0${1 + (i % 9)}-1${i % 10}`,
+            city: cities[i % cities.length],
+            phone: `05${i % 10}-${1000000 + i}`,
+            references: [],
+          }),
+        );
+      }
+      await Promise.all(batch);
+    }
+  }, CARDS);
+
+  const timings = await page.evaluate(async () => {
+    const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    const rowsShown = () => document.querySelectorAll('.search-table tr.row').length;
+    const out = {};
+    let t0 = performance.now();
+    document.querySelector('.filters button.primary').click();
+    while (!document.querySelector('.results-line')?.textContent.startsWith('5000')) await frame();
+    out.searchToPaint = performance.now() - t0;
+    out.rowsInPage = rowsShown();
+    for (const [name, label] of [['sortAge', 'גיל'], ['sortAgeDesc', 'גיל'], ['sortName', 'שם'], ['sortCity', 'יישוב']]) {
+      const button = [...document.querySelectorAll('.search-table th button')].find((b) => b.textContent.includes(label));
+      t0 = performance.now();
+      button.click();
+      await frame();
+      out[name] = performance.now() - t0;
+    }
+    const scroller = document.querySelector('.table-scroll');
+    t0 = performance.now();
+    scroller.scrollTop = scroller.scrollHeight / 2;
+    await frame();
+    out.scrollToMiddle = performance.now() - t0;
+    return out;
+  });
+  t.diagnostic(`search screen, ${CARDS} cards (ms): ${JSON.stringify(timings, (k, v) => (typeof v === 'number' ? Math.round(v) : v))}`);
+  console.log('search screen timings (ms):', timings);
+
+  assert.ok(timings.rowsInPage < 200, `only the visible rows are in the page, not ${timings.rowsInPage}`);
+  for (const key of ['sortAge', 'sortAgeDesc', 'sortName', 'sortCity', 'scrollToMiddle']) {
+    assert.ok(timings[key] < STALL_MS, `${key} took ${Math.round(timings[key])} ms`);
+  }
+});
