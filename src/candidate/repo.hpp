@@ -6,7 +6,6 @@
 
 #include "candidate/candidate.hpp"
 #include "candidate/search_filter.hpp"
-#include "hebdate/hebdate.hpp"
 #include "store/store.hpp"
 #include "store/timestamp.hpp"
 
@@ -36,9 +35,6 @@ class Repo {
   // The pool of the suggestion engine: every card with status "active".
   std::vector<Candidate> ListActiveForMatch();
   FieldOptions DistinctFieldOptions();
-
-  // The Gregorian day the clock shows in the local zone: what "today" means for ages.
-  hebdate::GregorianDate Today() const;
 
  private:
   store::Store& db_;

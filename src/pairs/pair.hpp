@@ -51,6 +51,5 @@ struct ActivePartner {
 // Keys "id", "candidateAId", "candidateBId", "lowId", "highId", "status", "score", "reason",
 // "notes", "createdAt", "updatedAt".
 void to_json(nlohmann::json& j, const Pair& p);
-void from_json(const nlohmann::json& j, Pair& p);
 
 }  // namespace kelvarinth::pairs

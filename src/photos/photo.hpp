@@ -17,8 +17,8 @@ struct Photo {
   bool operator==(const Photo&) const = default;
 };
 
-// Keys "id", "candidateId", "filename", "sortOrder", "dataUrl" (left out when empty).
+// Keys "id", "candidateId", "filename", "sortOrder", "dataUrl" (left out when empty). Photos only
+// travel out; a card sent by the page brings its photo list back, and a save ignores it.
 void to_json(nlohmann::json& j, const Photo& p);
-void from_json(const nlohmann::json& j, Photo& p);
 
 }  // namespace kelvarinth::photos

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "candidate/test_db.hpp"
+
+namespace kelvarinth::candidate {
+namespace {
+
+std::vector<std::string> names(const std::vector<Candidate>& list) {
+  std::vector<std::string> out;
+  for (const auto& c : list) out.push_back(c.FirstName);
+  return out;
+}
+
+// Eight cards; "today" is 1 June 2025.
+struct SearchDB : TestDB {
+  SearchDB() {
+    add("Avi", "cohen", "1995-03-01", "male", "050-1234567", "Jerusalem", "Ashkenazi", "Chabad", "active");
+    add("Bina", "Cohen", "2003-01-01", "female", "052-7654321", "Bnei Brak", "Sephardi", "Litvish", "frozen");
+    add("Chana", "levi", "2000-01-01", "female", "", "Haifa", "Ashkenazi / Sephardi", "", "in_meetings");
+    add("Dov", "Levi", "", "male", "", "Safed", "", "", "married");
+    add("Ezra", "אברהם", "2005-06-01", "male", "", "ירושלים", "תימני", "", "active");
+    add("Fruma", "Adler", "1990-01-01", "female", "", "Jerusalem", "", "", "frozen");
+    add("Gila", "adler", "1980-01-01", "female", "", "", "", "", "active");
+    add("Hadas", "Zur", "2005-06-20", "female", "", "", "", "note 050", "active");
+  }
+  void add(std::string first, std::string last, std::string birth, std::string gender, std::string phone,
+           std::string city, std::string community, std::string kehillah, std::string status) {
+    Candidate c;
+    c.FirstName = std::move(first);
+    c.LastName = std::move(last);
+    c.BirthDate = std::move(birth);
+    c.Gender = std::move(gender);
+    c.Phone = std::move(phone);
+    c.City = std::move(city);
+    c.Community = std::move(community);
+    c.Kehillah = std::move(kehillah);
+    c.Status = std::move(status);
+    c.References = {{0, 0, "ref", "", "", 0}};
+    repo.Upsert(c);
+  }
+};
+
+TEST(SearchTest, FiltersAndOrder) {
+  SearchDB t;
+  struct Case {
+    const char* what;
+    SearchFilter f;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"empty filter: all, by last then first name, case-folded",
+       {},
+       {"Fruma", "Gila", "Avi", "Bina", "Chana", "Dov", "Hadas", "Ezra"}},
+      {"spaces only are no query", {"   "}, {"Fruma", "Gila", "Avi", "Bina", "Chana", "Dov", "Hadas", "Ezra"}},
+      {"phone part", {"050"}, {"Avi", "Hadas"}},
+      {"ASCII case folds", {"COHEN"}, {"Avi", "Bina"}},
+      {"Hebrew text", {"ירוש"}, {"Ezra"}},
+      {"wildcards pass through", {"c_hen"}, {"Avi", "Bina"}},
+      {"gender exact", {"", "male"}, {"Avi", "Dov", "Ezra"}},
+      {"community part", {.Community = "Sephardi"}, {"Bina", "Chana"}},
+      {"kehillah part", {.Kehillah = "itv"}, {"Bina"}},
+      {"city part", {.City = "Jerus"}, {"Fruma", "Avi"}},
+      {"status exact", {.Status = "frozen"}, {"Fruma", "Bina"}},
+      {"frozen only beats status", {.Status = "active", .FrozenOnly = true}, {"Fruma", "Bina"}},
+      {"Hebrew ages 20 to 25; no birth date drops out", {.AgeMin = 20, .AgeMax = 25}, {"Bina", "Chana", "Ezra"}},
+      {"under 20 only: no birth date stays", {.AgeMax = 19}, {"Dov", "Hadas"}},
+      {"conditions combine", {.Query = "levi", .Gender = "female"}, {"Chana"}},
+  };
+  for (const auto& c : cases) {
+    const auto got = t.repo.Search(c.f);
+    EXPECT_EQ(names(got), c.want) << c.what;
+    for (const auto& card : got) {
+      EXPECT_TRUE(card.References.empty()) << c.what;
+      EXPECT_FALSE(card.Photos.has_value()) << c.what;
+    }
+  }
+}
+
+TEST(SearchTest, ActivePoolHasOnlyActiveCardsWithAges) {
+  SearchDB t;
+  auto pool = t.repo.ListActiveForMatch();
+  auto got = names(pool);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"Avi", "Ezra", "Gila", "Hadas"}));
+  for (const auto& c : pool) {
+    if (c.FirstName == "Gila") {
+      EXPECT_EQ(c.HebrewAge, 45);
+    }
+    EXPECT_TRUE(c.References.empty());
+  }
+}
+
+}  // namespace
+}  // namespace kelvarinth::candidate

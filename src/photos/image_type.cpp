@@ -1,0 +1,37 @@
+#include "photos/image_type.hpp"
+
+#include <algorithm>
+
+namespace kelvarinth::photos {
+
+std::optional<ImageType> sniffImage(std::string_view b) {
+  if (b.size() < 12) return std::nullopt;
+  if (b.starts_with("\xFF\xD8\xFF")) return ImageType{".jpg", "image/jpeg"};
+  if (b.starts_with("\x89PNG")) return ImageType{".png", "image/png"};
+  if (b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") return ImageType{".webp", "image/webp"};
+  if (b.starts_with("GIF87a") || b.starts_with("GIF89a")) return ImageType{".gif", "image/gif"};
+  return std::nullopt;
+}
+
+std::string extensionOf(std::string_view name) {
+  const auto slash = name.find_last_of("/\\");
+  const auto base = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  const auto dot = base.rfind('.');
+  if (dot == std::string_view::npos) return "";
+  std::string ext(base.substr(dot));
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) {
+    return static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+  });
+  return ext;
+}
+
+std::string mimeFromName(std::string_view name) {
+  const std::string ext = extensionOf(name);
+  if (ext == ".gif") return "image/gif";
+  if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+  if (ext == ".png") return "image/png";
+  if (ext == ".webp") return "image/webp";
+  return "application/octet-stream";
+}
+
+}  // namespace kelvarinth::photos

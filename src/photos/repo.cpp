@@ -1,0 +1,200 @@
+#include "photos/repo.hpp"
+
+#include <SQLiteCpp/Statement.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "photos/base64.hpp"
+#include "photos/image_type.hpp"
+
+namespace kelvarinth::photos {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Folders 0755 and files 0644, less the process umask, as every other program on the desktop.
+void makeDirs(const fs::path& dir) {
+  fs::path partial;
+  for (const auto& part : dir) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+      throw Error(Wrapped("mkdir " + partial.string(), std::strerror(errno)));
+    }
+  }
+  if (!fs::is_directory(dir)) throw Error(Wrapped("mkdir " + dir.string(), std::strerror(ENOTDIR)));
+}
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw Error(Wrapped("open " + path.string(), std::strerror(errno)));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      ::unlink(path.c_str());
+      throw Error(Wrapped("write " + path.string(), std::strerror(err)));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(path.c_str());
+    throw Error(Wrapped("close " + path.string(), std::strerror(err)));
+  }
+}
+
+std::optional<std::string> readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(ss).str();
+}
+
+}  // namespace
+
+std::string DataURL(std::string_view mediaType, std::string_view bytes) {
+  std::string out = "data:";
+  out += mediaType;
+  out += ";base64,";
+  out += Base64Encode(bytes);
+  return out;
+}
+
+Repo::Repo(store::Store& db, const fs::path& configDir, store::Clock clock)
+    : db_(db), rootDir_(configDir / "photos"), clock_(std::move(clock)) {
+  makeDirs(rootDir_);
+}
+
+fs::path Repo::dirFor(std::int64_t candidateID) const { return rootDir_ / std::to_string(candidateID); }
+
+fs::path Repo::AbsolutePath(std::int64_t candidateID, std::string_view fileName) const {
+  return dirFor(candidateID) / fs::path(std::string(fileName)).filename();
+}
+
+std::string Repo::dataURL(std::int64_t candidateID, const std::string& fileName) const {
+  auto bytes = readFile(AbsolutePath(candidateID, fileName));
+  if (!bytes) return "";
+  const auto type = sniffImage(*bytes);
+  return DataURL(type ? type->MediaType : mimeFromName(fileName), *bytes);
+}
+
+Photo Repo::Add(std::int64_t candidateID, std::string_view fileName, std::string_view bytes) {
+  if (bytes.empty()) throw Error("empty photo");
+  if (bytes.size() > kMaxPhotoBytes) throw Error("photo too large");
+  ImageType type;
+  if (auto sniffed = sniffImage(bytes)) {
+    type = *sniffed;
+  } else {
+    std::string ext = extensionOf(fileName);
+    if (ext != ".gif" && ext != ".jpg" && ext != ".png" && ext != ".jpeg" && ext != ".webp") {
+      throw Error("unsupported image type");
+    }
+    type.MediaType = mimeFromName(ext);
+    type.Extension = ext == ".jpeg" ? ".jpg" : ext;
+  }
+
+  const fs::path dir = dirFor(candidateID);
+  makeDirs(dir);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(clock_().time_since_epoch()).count();
+  const std::string name = std::to_string(nanos) + type.Extension;
+  const fs::path path = dir / name;
+  writeFile(path, bytes);
+
+  Photo p{0, candidateID, name, 0, ""};
+  try {
+    db_.With([&](SQLite::Database& db) {
+      try {
+        SQLite::Statement next(db,
+                               "SELECT COALESCE(MAX(sort_order), -1) + 1 FROM candidate_photos WHERE candidate_id=?");
+        next.bind(1, candidateID);
+        if (next.executeStep()) p.SortOrder = next.getColumn(0).getInt64();
+      } catch (const SQLite::Exception&) {
+        p.SortOrder = 0;  // a position is a nicety; the photo itself still counts
+      }
+      SQLite::Statement ins(db, "INSERT INTO candidate_photos (candidate_id, filename, sort_order) VALUES (?, ?, ?)");
+      ins.bind(1, candidateID);
+      ins.bind(2, name);
+      ins.bind(3, p.SortOrder);
+      ins.exec();
+      p.ID = db.getLastInsertRowid();
+    });
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    throw;
+  }
+  p.DataURL = DataURL(type.MediaType, bytes);
+  return p;
+}
+
+Photo Repo::AddFromURL(std::int64_t candidateID, std::string_view fileName, std::string_view bytes) {
+  return Add(candidateID, fileName.empty() ? std::string_view("photo.jpg") : fileName, bytes);
+}
+
+std::vector<Photo> Repo::List(std::int64_t candidateID) {
+  auto rows = db_.With([&](SQLite::Database& db) {
+    SQLite::Statement q(db,
+                        "SELECT id, candidate_id, filename, sort_order FROM candidate_photos "
+                        "WHERE candidate_id=? ORDER BY sort_order, id");
+    q.bind(1, candidateID);
+    std::vector<Photo> out;
+    while (q.executeStep()) {
+      out.push_back(Photo{q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), q.getColumn(2).getString(),
+                          q.getColumn(3).getInt64(), ""});
+    }
+    return out;
+  });
+  // Files are read after the connection has gone back to the pool.
+  for (auto& p : rows) p.DataURL = dataURL(candidateID, p.Filename);
+  return rows;
+}
+
+void Repo::Delete(std::int64_t photoID) {
+  std::int64_t candidateID = 0;
+  std::string fileName;
+  db_.With([&](SQLite::Database& db) {
+    SQLite::Statement q(db, "SELECT candidate_id, filename FROM candidate_photos WHERE id=?");
+    q.bind(1, photoID);
+    if (!q.executeStep()) throw NotFound();
+    candidateID = q.getColumn(0).getInt64();
+    fileName = q.getColumn(1).getString();
+    q.reset();
+    SQLite::Statement del(db, "DELETE FROM candidate_photos WHERE id=?");
+    del.bind(1, photoID);
+    del.exec();
+  });
+  std::error_code ec;
+  fs::remove(AbsolutePath(candidateID, fileName), ec);
+}
+
+void Repo::ClearCandidate(std::int64_t candidateID) {
+  std::vector<std::string> names;
+  db_.With([&](SQLite::Database& db) {
+    {
+      SQLite::Statement q(db, "SELECT filename FROM candidate_photos WHERE candidate_id=?");
+      q.bind(1, candidateID);
+      while (q.executeStep()) names.push_back(q.getColumn(0).getString());
+    }
+    SQLite::Statement del(db, "DELETE FROM candidate_photos WHERE candidate_id=?");
+    del.bind(1, candidateID);
+    del.exec();
+  });
+  for (const auto& name : names) {
+    std::error_code ec;
+    fs::remove(AbsolutePath(candidateID, name), ec);
+  }
+}
+
+}  // namespace kelvarinth::photos

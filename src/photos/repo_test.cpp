@@ -1,0 +1,162 @@
+#include "photos/repo.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "photos/base64.hpp"
+#include "photos/image_type.hpp"
+#include "temp_home.hpp"
+
+namespace kelvarinth::photos {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kPNG = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(24, '\x01');
+const std::string kJPEG = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(60, '\x02');
+
+struct PhotoDB {
+  testsupport::TempHome home;
+  std::unique_ptr<store::Store> db = store::Store::Open(home.Root() / "k.db");
+  std::chrono::system_clock::time_point now = std::chrono::sys_days{std::chrono::June / 1 / 2025} + 1ns;
+  Repo repo{*db, home.Root(), [this] { return now += 1ns; }};
+  std::int64_t card = addCard();
+
+  std::int64_t addCard() {
+    return db->With([](SQLite::Database& d) {
+      d.exec("INSERT INTO candidates(created_at, updated_at) VALUES('x', 'x')");
+      return d.getLastInsertRowid();
+    });
+  }
+  std::vector<fs::path> files(std::int64_t id) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(repo.RootDir() / std::to_string(id))) out.push_back(e.path());
+    return out;
+  }
+};
+
+TEST(PhotoRepoTest, ContentDecidesTheKindAndTheNameOnlyWhenContentCannot) {
+  PhotoDB t;
+  struct Case {
+    std::string name, bytes;
+    const char* ext;    // nullptr: refused
+    const char* media;
+  };
+  const Case cases[] = {
+      {"x.bmp", kPNG, ".png", "image/png"},
+      {"x.gif", kJPEG, ".jpg", "image/jpeg"},
+      {"scan.JPEG", std::string(40, 'z'), ".jpg", "image/jpeg"},
+      {"scan.bmp", std::string(40, 'z'), nullptr, nullptr},
+      {"tiny.webp", kPNG.substr(0, 10), ".webp", "image/webp"},  // 10 bytes: never sniffed
+      {"tiny", kPNG.substr(0, 10), nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    if (c.ext == nullptr) {
+      try {
+        t.repo.Add(t.card, c.name, c.bytes);
+        ADD_FAILURE() << c.name;
+      } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "unsupported image type");
+      }
+      continue;
+    }
+    const Photo p = t.repo.Add(t.card, c.name, c.bytes);
+    EXPECT_TRUE(p.Filename.ends_with(c.ext)) << c.name << " → " << p.Filename;
+    EXPECT_EQ(p.Filename.size(), 19 + std::string(c.ext).size()) << "nanoseconds, then the extension";
+    EXPECT_EQ(p.DataURL, std::string("data:") + c.media + ";base64," + Base64Encode(c.bytes));
+  }
+}
+
+TEST(PhotoRepoTest, SizeLimits) {
+  PhotoDB t;
+  std::string big = kJPEG;
+  big.resize(kMaxPhotoBytes, 'x');
+  EXPECT_NO_THROW(t.repo.Add(t.card, "a.jpg", big));
+  big.push_back('x');
+  struct Case {
+    std::string bytes;
+    const char* error;
+  };
+  for (const auto& c : {Case{big, "photo too large"}, Case{"", "empty photo"}}) {
+    try {
+      t.repo.Add(t.card, "a.jpg", c.bytes);
+      ADD_FAILURE() << c.error;
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+  }
+  EXPECT_EQ(t.repo.List(t.card).size(), 1u);
+}
+
+TEST(PhotoRepoTest, PositionsAreNotRenumberedAndFilesFollowRows) {
+  PhotoDB t;
+  const Photo first = t.repo.Add(t.card, "a.png", kPNG);
+  const Photo second = t.repo.Add(t.card, "b.jpg", kJPEG);
+  EXPECT_EQ(first.SortOrder, 0);
+  EXPECT_EQ(second.SortOrder, 1);
+  t.repo.Delete(first.ID);
+  EXPECT_FALSE(fs::exists(t.repo.AbsolutePath(t.card, first.Filename)));
+  EXPECT_EQ(t.repo.Add(t.card, "c.png", kPNG).SortOrder, 2);
+  EXPECT_THROW(t.repo.Delete(first.ID), NotFound);
+
+  const auto list = t.repo.List(t.card);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].ID, second.ID);
+  EXPECT_EQ(list[0].DataURL, "data:image/jpeg;base64," + Base64Encode(kJPEG));
+  EXPECT_TRUE(t.repo.List(t.addCard()).empty());
+}
+
+TEST(PhotoRepoTest, ARowWhoseFileIsGoneIsListedWithoutData) {
+  PhotoDB t;
+  const Photo p = t.repo.Add(t.card, "a.png", kPNG);
+  fs::remove(t.repo.AbsolutePath(t.card, p.Filename));
+  const auto list = t.repo.List(t.card);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].ID, p.ID);
+  EXPECT_EQ(list[0].DataURL, "");
+  EXPECT_NO_THROW(t.repo.Delete(p.ID));  // the missing file is no error
+}
+
+TEST(PhotoRepoTest, AFailedInsertLeavesNoFile) {
+  PhotoDB t;
+  EXPECT_THROW(t.repo.Add(999, "a.png", kPNG), store::DbError);  // no such card
+  EXPECT_TRUE(t.files(999).empty());
+}
+
+TEST(PhotoRepoTest, ClearCandidateRemovesRowsAndFilesButKeepsTheFolder) {
+  PhotoDB t;
+  const auto other = t.addCard();
+  t.repo.Add(t.card, "a.png", kPNG);
+  t.repo.Add(t.card, "b.png", kPNG);
+  t.repo.Add(other, "c.png", kPNG);
+  t.repo.ClearCandidate(t.card);
+  EXPECT_TRUE(t.repo.List(t.card).empty());
+  EXPECT_TRUE(t.files(t.card).empty());
+  EXPECT_TRUE(fs::is_directory(t.repo.RootDir() / std::to_string(t.card)));
+  EXPECT_EQ(t.repo.List(other).size(), 1u);
+}
+
+TEST(PhotoRepoTest, FolderAndFilePermissions) {
+  PhotoDB t;
+  const mode_t old = ::umask(022);
+  const Photo p = t.repo.Add(t.addCard(), "a.png", kPNG);
+  ::umask(old);
+  struct stat st {};
+  ASSERT_EQ(::stat(t.repo.AbsolutePath(p.CandidateID, p.Filename).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  ASSERT_EQ(::stat((t.repo.RootDir() / std::to_string(p.CandidateID)).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
+TEST(PhotoRepoTest, AFolderThatCannotBeMadeFailsTheStore) {
+  testsupport::TempHome home;
+  auto db = store::Store::Open(home.Root() / "k.db");
+  std::ofstream(home.Root() / "cfg") << "a file where the folder should be";
+  EXPECT_THROW(Repo(*db, home.Root() / "cfg"), Error);
+}
+
+}  // namespace
+}  // namespace kelvarinth::photos
