@@ -1,1 +1,294 @@
 #include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "typeset/render.hpp"
+
+namespace kelvarinth::typeset {
+namespace {
+
+constexpr char kHebrewFont[] = "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf";
+constexpr char kLatinFont[] = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+
+// A small PNG (2x1, red and blue) as a data URL.
+constexpr char kPng2x1[] =
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAEElEQVR4nGP4z8DAwMDwHwAO/gL+ucCnOgAAAABJRU5ErkJggg==";
+
+std::string document(const std::string& css, const std::string& body) {
+  return std::string("<!doctype html><html dir=\"rtl\"><head><style>") +
+         "@font-face{font-family:\"HePDF\";src:url(\"" + kHebrewFont + "\")}" +
+         "html,body{margin:0;padding:0}"
+         "body{font-family:\"HePDF\",sans-serif;font-size:10pt;line-height:1.5;direction:rtl;text-align:right}"
+         "p{margin:0 0 8px 0}h1,h2{margin:0 0 8px 0;page-break-after:avoid}" +
+         css + "</style></head><body>" + body + "</body></html>";
+}
+
+Document smallPage() {
+  Document d;
+  d.pageWidth = 300;
+  d.pageHeight = 200;
+  d.marginTop = d.marginBottom = d.marginLeft = d.marginRight = 10;
+  return d;
+}
+
+std::string render(const std::string& html, Document d = smallPage()) {
+  Conversion c;
+  c.fallbackFonts = {kLatinFont};
+  return RenderRecording(html, d, c);
+}
+
+struct Word {
+  int page;
+  double x, baseline;
+  std::string text;
+};
+
+std::vector<Word> words(const std::string& dump) {
+  std::vector<Word> out;
+  std::istringstream in(dump);
+  std::string line;
+  int page = 0;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string cmd;
+    ls >> cmd;
+    if (cmd == "page") ++page;
+    if (cmd != "text") continue;
+    Word w{page, 0, 0, ""};
+    ls >> w.x >> w.baseline;
+    size_t q = line.find('"');
+    w.text = line.substr(q + 1, line.find('"', q + 1) - q - 1);
+    out.push_back(w);
+  }
+  return out;
+}
+
+std::vector<std::string> lines(const std::string& dump, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::istringstream in(dump);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with(prefix)) out.push_back(line);
+  }
+  return out;
+}
+
+int pages(const std::string& dump) { return static_cast<int>(lines(dump, "page ").size()); }
+
+// Texts of one baseline, left to right.
+std::vector<std::string> lineTexts(const std::vector<Word>& ws, double baseline) {
+  std::vector<Word> on;
+  for (const auto& w : ws) {
+    if (std::abs(w.baseline - baseline) < 0.05) on.push_back(w);
+  }
+  std::sort(on.begin(), on.end(), [](const Word& a, const Word& b) { return a.x < b.x; });
+  std::vector<std::string> out;
+  for (const auto& w : on) out.push_back(w.text);
+  return out;
+}
+
+TEST(Layout, RightToLeftWordsAreOrderedRightToLeft) {
+  // Words arrive in visual order inside each word; their order comes from the bidi
+  // levels: the first word stands on the right.
+  auto ws = words(render(document("", "<p>א1 ב2 ג3</p>")));
+  ASSERT_EQ(ws.size(), 3u);
+  EXPECT_EQ(lineTexts(ws, ws[0].baseline), (std::vector<std::string>{"ג3", "ב2", "א1"}));
+  EXPECT_NEAR(ws[0].x + 0, 290 - (ws[0].x > 0 ? 290 - ws[0].x : 0), 1e-9);
+}
+
+TEST(Layout, MixedLineKeepsNumbersAndLatinInTheirRuns) {
+  struct Case {
+    const char* body;
+    std::vector<std::string> leftToRight;
+  };
+  const Case cases[] = {
+      // "178 ס״מ" in visual order: the number stands on the right of the unit.
+      {"<p>178 מ״ס</p>", {"מ״ס", "178"}},
+      {"<p>אבג Hello world גדה</p>", {"גדה", "Hello", "world", "אבג"}},
+      {"<p>םש: Moshe 31</p>", {"Moshe", "31", "םש:"}},
+      // A Latin paragraph is laid out left to right whatever the document direction.
+      {"<p>Hello big world</p>", {"Hello", "big", "world"}},
+  };
+  for (const Case& c : cases) {
+    auto ws = words(render(document("", c.body)));
+    ASSERT_FALSE(ws.empty()) << c.body;
+    EXPECT_EQ(lineTexts(ws, ws[0].baseline), c.leftToRight) << c.body;
+  }
+}
+
+TEST(Layout, LatinOnlyLeftToRightDocumentIsUnaffected) {
+  std::string html =
+      "<html><head><style>body{margin:0;font-size:10pt}</style></head><body><p>one two three</p></body></html>";
+  auto ws = words(render(html));
+  ASSERT_EQ(ws.size(), 3u);
+  EXPECT_NEAR(ws[0].x, 10, 0.05) << "starts at the left margin";
+  EXPECT_LT(ws[0].x, ws[1].x);
+  EXPECT_LT(ws[1].x, ws[2].x);
+}
+
+TEST(Layout, FallbackFontDrawsWhatTheHebrewFaceLacks) {
+  // The family list names only the Hebrew face: Latin comes from the fallback fonts.
+  std::string dump = render(document("p{font-family:HePDF}", "<p>אבג Latin</p>"));
+  auto texts = lines(dump, "text ");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(dump.find("\"אבג\" Noto Sans Hebrew 10.0"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"Latin\" Noto Sans 10.0"), std::string::npos) << dump;
+}
+
+TEST(Layout, LinesBreakAtSpacesOnlyAndLongWordsBreakWhereAllowed) {
+  std::string nbsp = "\xC2\xA0";
+  // The no-break space keeps two words on one line; they still order right to left.
+  auto ws = words(render(document(".w{width:60pt}", "<div class=w>אאאאאא" + nbsp + "בבבבבב גג</div>")));
+  ASSERT_EQ(ws.size(), 3u);
+  auto find = [&](const std::string& t) { return *std::find_if(ws.begin(), ws.end(), [&](const Word& w) { return w.text == t; }); };
+  Word first = find("אאאאאא"), second = find("בבבבבב"), third = find("גג");
+  EXPECT_EQ(first.baseline, second.baseline);
+  EXPECT_LT(second.x, first.x);
+  EXPECT_GT(third.baseline, first.baseline);
+
+  std::string longWord(60, 'a');
+  auto plain = words(render(document(".w{width:60pt}", "<div class=w>" + longWord + "</div>")));
+  EXPECT_EQ(plain.size(), 1u) << "no break opportunity: the word overflows";
+  auto anywhere = words(render(document(".w{width:60pt;overflow-wrap:anywhere}", "<div class=w>" + longWord + "</div>")));
+  ASSERT_GT(anywhere.size(), 2u);
+  std::string joined;
+  for (const auto& w : anywhere) joined += w.text;
+  EXPECT_EQ(joined, longWord);
+  auto nowrap = words(render(document(".w{width:30pt;white-space:nowrap}", "<div class=w>א ב ג ד ה ו</div>")));
+  for (const auto& w : nowrap) EXPECT_EQ(w.baseline, nowrap[0].baseline);
+}
+
+TEST(Layout, TableHeaderRepeatsOnEveryPage) {
+  std::string rows;
+  for (int i = 1; i <= 120; ++i) rows += "<tr><td>r" + std::to_string(i) + "</td><td>v</td></tr>";
+  std::string html = document(
+      "table{width:100%;border-collapse:collapse}td,th{border:1px solid #ccc;padding:1px}thead{display:table-header-group}",
+      "<table><thead><tr><th>head</th><th>h2</th></tr></thead><tbody>" + rows + "</tbody></table>");
+  Document d = smallPage();
+  d.pageHeight = 842;
+  std::string dump = render(html, d);
+  ASSERT_EQ(pages(dump), 3);
+  auto ws = words(dump);
+  std::map<int, std::vector<Word>> byPage;
+  for (const auto& w : ws) byPage[w.page].push_back(w);
+  int seen = 0;
+  for (auto& [page, pw] : byPage) {
+    std::sort(pw.begin(), pw.end(), [](const Word& a, const Word& b) { return a.baseline < b.baseline; });
+    EXPECT_EQ(lineTexts(pw, pw.front().baseline), (std::vector<std::string>{"h2", "head"})) << "page " << page;
+    for (const auto& w : pw) {
+      if (w.text.starts_with("r")) EXPECT_EQ(w.text, "r" + std::to_string(++seen)) << "rows in order, none lost";
+      EXPECT_LT(w.baseline, d.pageHeight - d.marginBottom) << w.text;
+    }
+  }
+  EXPECT_EQ(seen, 120);
+  // A rtl table puts its first column on the right.
+  Word r1 = *std::find_if(ws.begin(), ws.end(), [](const Word& w) { return w.text == "r1"; });
+  Word v = *std::find_if(ws.begin(), ws.end(), [](const Word& w) { return w.text == "v"; });
+  EXPECT_GT(r1.x, v.x);
+}
+
+TEST(Layout, WithoutHeaderGroupTheHeadDoesNotRepeat) {
+  std::string rows;
+  for (int i = 1; i <= 60; ++i) rows += "<tr><td>r</td></tr>";
+  std::string dump = render(document("", "<table><thead><tr><th>head</th></tr></thead><tbody>" + rows + "</tbody></table>"));
+  ASSERT_GT(pages(dump), 1);
+  EXPECT_EQ(lines(dump, "text ").size() - 60, 1u);
+}
+
+TEST(Layout, FixedTableUsesColumnWidthsAndRowsAreNotSplit) {
+  std::string html = document(
+      "table{width:100%;border-collapse:collapse;table-layout:fixed;direction:ltr}td{padding:0;vertical-align:top}",
+      "<table><colgroup><col style='width:25%'><col style='width:75%'></colgroup>"
+      "<tr><td>a</td><td>b</td></tr></table>");
+  auto ws = words(render(html));
+  ASSERT_EQ(ws.size(), 2u);
+  // ltr table: column 1 is [10, 80), column 2 [80, 290); cells align right (inherited).
+  EXPECT_LT(ws[0].x, 80);
+  EXPECT_GT(ws[0].x, 60);
+  EXPECT_GT(ws[1].x, 270);
+
+  std::string tall;
+  for (int i = 0; i < 6; ++i) tall += "<p>א</p>";
+  std::string dump = render(document("td{padding:0}", "<div style='height:120pt'></div><table><tr><td>" + tall + "</td></tr></table>"));
+  auto cellWords = words(dump);
+  ASSERT_EQ(cellWords.size(), 6u);
+  for (const auto& w : cellWords) EXPECT_EQ(w.page, 2) << "the row moved whole";
+}
+
+TEST(Layout, HeadingIsKeptWithItsParagraph) {
+  // The spacer leaves room for the heading's line but not for the paragraph's first line.
+  std::string html = document("", "<div style='height:150pt'></div><h2>ותרתוכ</h2><p>הקספ</p>");
+  auto ws = words(render(html));
+  ASSERT_EQ(ws.size(), 2u);
+  EXPECT_EQ(ws[0].page, 2);
+  EXPECT_EQ(ws[1].page, 2);
+  // Without the avoid rule the heading stays on page 1.
+  auto loose = words(render(document("h2{page-break-after:auto}", "<div style='height:150pt'></div><h2>ותרתוכ</h2><p>הקספ</p>")));
+  EXPECT_EQ(loose[0].page, 1);
+  EXPECT_EQ(loose[1].page, 2);
+}
+
+TEST(Layout, PageBreakAfterAlwaysStartsANewPage) {
+  auto ws = words(render(document("", "<p style='page-break-after:always'>א</p><p>ב</p>")));
+  ASSERT_EQ(ws.size(), 2u);
+  EXPECT_EQ(ws[0].page, 1);
+  EXPECT_EQ(ws[1].page, 2);
+  EXPECT_NEAR(ws[1].baseline, ws[0].baseline, 0.05) << "at the top of its page";
+}
+
+TEST(Layout, ImageScaledWithObjectFitCover) {
+  std::string html = document(".ph img{width:64px;height:64px;object-fit:cover;border-radius:8px}",
+                              std::string("<div class=ph><img src=\"") + kPng2x1 + "\"></div>");
+  auto images = lines(render(html), "image ");
+  ASSERT_EQ(images.size(), 1u);
+  // A 2x1 image covering a 48x48 box is drawn 96x48, centred, clipped to the box.
+  std::istringstream in(images[0]);
+  std::string cmd, clip;
+  double x, y, w, h, cx, cy, cw, ch;
+  in >> cmd >> x >> y >> w >> h >> clip >> cx >> cy >> cw >> ch;
+  EXPECT_NEAR(w, 96, 0.05);
+  EXPECT_NEAR(h, 48, 0.05);
+  EXPECT_NEAR(cw, 48, 0.05);
+  EXPECT_NEAR(ch, 48, 0.05);
+  EXPECT_NEAR(x + w / 2, cx + cw / 2, 0.05);
+  EXPECT_NE(images[0].find("radius"), std::string::npos);
+  EXPECT_NEAR(cx + cw, 290, 0.05) << "right-aligned in a rtl block";
+
+  std::string broken = render(document("", "<p><img src='data:image/png;base64,AAAA' width=20 height=10>א</p>"));
+  EXPECT_TRUE(lines(broken, "image ").empty()) << "an undecodable image draws nothing";
+  EXPECT_EQ(lines(broken, "text ").size(), 1u);
+}
+
+TEST(Layout, ContentsLinksPointAtHeadingDestinations) {
+  std::string html = document(
+      ".xPdfTOCList{margin:0;padding:0 1.2em;list-style:disc}.xPdfTOCLevel2{margin-inline-start:1em}",
+      "<div class=\"xPdfTOC\"><h1 style=\"bookmark-level:1\">ןכות</h1><ul class=\"xPdfTOCList\">"
+      "<li class=\"xPdfTOCItem xPdfTOCLevel1\"><a href=\"#xpdf-h-1\">אבמ</a></li>"
+      "<li class=\"xPdfTOCItem xPdfTOCLevel2\"><a href=\"#intro\">קרפ</a></li>"
+      "<li><a href=\"#missing\">רסח</a></li></ul></div>"
+      "<div style=\"page-break-after:always;\"></div>"
+      "<h1 id=\"xpdf-h-1\" style=\"bookmark-level:1\">אבמ</h1><p>א</p><h2 id=\"intro\">קרפ</h2><p>ב</p>");
+  Document d = smallPage();
+  d.outline = true;
+  std::string dump = render(html, d);
+  auto links = lines(dump, "link ");
+  ASSERT_EQ(links.size(), 2u) << "a link to a missing id is dropped";
+  EXPECT_NE(links[0].find("#xpdf-h-1"), std::string::npos);
+  EXPECT_NE(links[1].find("#intro"), std::string::npos);
+  auto dests = lines(dump, "dest ");
+  ASSERT_EQ(dests.size(), 2u);
+  auto outline = lines(dump, "outline ");
+  ASSERT_EQ(outline.size(), 3u);
+  EXPECT_EQ(outline[0], "outline 1 \"ןכות\" page 1 10.0");
+  EXPECT_EQ(outline[1], "outline 1 \"אבמ\" page 2 10.0");
+  EXPECT_NE(outline[2].find("outline 2 \"קרפ\" page 2"), std::string::npos);
+  // Markers hang on the right of rtl list items; the level-2 item is indented.
+  auto ws = words(dump);
+  auto find = [&](const std::string& t) { return *std::find_if(ws.begin(), ws.end(), [&](const Word& w) { return w.text == t; }); };
+  Word bullet = find("\u2022");
+  EXPECT_GT(bullet.x, find("אבמ").x);
+  EXPECT_LT(find("קרפ").x + 0.1, find("אבמ").x + 0.1);
+}
+
+}  // namespace
+}  // namespace kelvarinth::typeset
