@@ -1,1 +1,122 @@
+// The PDF itself, checked with the tools a reader of the file would trust.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include "temp_home.hpp"
+#include "typeset/typeset.hpp"
+
+namespace kelvarinth::typeset {
+namespace {
+
+constexpr char kHebrewFont[] = "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf";
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  pclose(p);
+  return out;
+}
+
+class PdfOutput : public ::testing::Test {
+ protected:
+  testsupport::TempHome home;
+
+  std::string write(const std::string& pdf) {
+    std::string path = (home.Root() / "out.pdf").string();
+    std::ofstream(path, std::ios::binary) << pdf;
+    return path;
+  }
+
+  static std::string html(const std::string& body) {
+    return std::string("<html dir=rtl><head><style>@font-face{font-family:\"HePDF\";src:url(\"fonts/he.ttf\")}"
+                       "body{font-family:\"HePDF\",sans-serif;font-size:11pt;margin:0;direction:rtl}"
+                       "h1,h2{page-break-after:avoid}</style></head><body>") +
+           body + "</body></html>";
+  }
+
+  static Conversion conversion() {
+    Conversion c;
+    std::ifstream f(kHebrewFont, std::ios::binary);
+    static std::string font((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    c.assets = [](std::string_view p) -> std::optional<std::string_view> {
+      if (p == "fonts/he.ttf") return std::string_view(font);
+      return std::nullopt;
+    };
+    c.fallbackFonts = {"fonts/he.ttf"};
+    return c;
+  }
+};
+
+TEST_F(PdfOutput, PagesSizeTitleFontsAndReadingOrder) {
+  Document d;
+  d.pageWidth = 419.53;
+  d.pageHeight = 595.28;
+  d.marginTop = d.marginBottom = d.marginLeft = d.marginRight = 28.35;
+  d.title = "כרטיס report";
+  std::string body = "<h1>סיטרכ</h1><p>ונחנא 178 מ״ס Hello</p><p style='page-break-after:always'>ב</p><p>ג</p>";
+  std::string path = write(RenderPDF(html(body), d, conversion()));
+
+  std::string info = run("pdfinfo " + path);
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page size:       419.53 x 595.28 pts"), std::string::npos) << info;
+  EXPECT_NE(info.find("Title:           כרטיס report"), std::string::npos) << info;
+  EXPECT_EQ(info.find("Producer"), std::string::npos) << "the title is the only information entry";
+
+  std::string fonts = run("pdffonts " + path);
+  EXPECT_NE(fonts.find("+NotoSansHebrew-Regular"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("yes yes yes"), std::string::npos) << "embedded as a subset: " << fonts;
+
+  // pdftotext gives right-to-left text back in logical order: the words read correctly.
+  std::string text = run("pdftotext -layout " + path + " -");
+  EXPECT_NE(text.find("כרטיס"), std::string::npos) << text;
+  EXPECT_NE(text.find("אנחנו"), std::string::npos) << text;
+
+  std::string check = run("qpdf --check " + path);
+  EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+  EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+}
+
+TEST_F(PdfOutput, OutlineLinksAndPageMode) {
+  Document d;
+  d.title = "t";
+  d.outline = true;
+  std::string body =
+      "<ul><li><a href='#h1'>אבמ</a></li><li><a href='#h2'>קרפ</a></li></ul>"
+      "<div style='page-break-after:always'></div>"
+      "<h1 id='h1'>אבמ</h1><p>א</p><h2 id='h2'>קרפ</h2><h3 style='bookmark-level:none'>אל</h3>";
+  std::string path = write(RenderPDF(html(body), d, conversion()));
+  std::string check = run("qpdf --check " + path);
+  EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+  EXPECT_EQ(check.find("WARNING"), std::string::npos) << "link tags leave no damaged xref: " << check;
+
+  std::string json = run("qpdf --json --json-key=outlines --json-key=pages " + path);
+  EXPECT_NE(json.find("\"title\": \"אבמ\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"title\": \"קרפ\""), std::string::npos) << json;
+  EXPECT_EQ(json.find("\"title\": \"אל\""), std::string::npos) << "bookmark-level none stays out";
+  std::string root = run("qpdf --qdf --object-streams=disable " + path + " -");
+  EXPECT_NE(root.find("/UseOutlines"), std::string::npos);
+  EXPECT_NE(root.find("/Link"), std::string::npos) << "contents entries are links";
+  EXPECT_NE(root.find("/Dest"), std::string::npos) << "links go to destinations";
+
+  d.outline = false;
+  std::string plain = run("qpdf --qdf --object-streams=disable " + write(RenderPDF(html(body), d, conversion())) + " -");
+  EXPECT_EQ(plain.find("/UseOutlines"), std::string::npos);
+  EXPECT_EQ(plain.find("/Outlines"), std::string::npos);
+}
+
+TEST_F(PdfOutput, ErrorsAreTyped) {
+  Document d;
+  d.pageWidth = 100;
+  d.marginLeft = d.marginRight = 60;
+  EXPECT_THROW(RenderPDF(html("<p>א</p>"), d, conversion()), ConvertError);
+}
+
+}  // namespace
+}  // namespace kelvarinth::typeset
