@@ -1,0 +1,158 @@
+#include "match/engine.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+
+#include "match/scoring.hpp"
+#include "match/text_fold.hpp"
+
+namespace kelvarinth::match {
+namespace {
+
+using candidate::Candidate;
+
+constexpr std::int64_t kDefaultLimit = 50;
+constexpr int kOutsideWindowPenalty = 12;
+
+struct AgeWindow {
+  std::int64_t younger = 10;
+  std::int64_t older = 10;
+  bool holds(std::int64_t gap) const { return -younger <= gap && gap <= older; }
+};
+
+AgeWindow windowFor(const Candidate& c, const SuggestOptions& o) {
+  AgeWindow w;
+  const std::string gender = lowerText(c.Gender);
+  if (gender == "male") {
+    w = {10, 3};
+  } else if (gender == "female") {
+    w = {3, 10};
+  }
+  if (o.CustomAgeMinDelta) w.younger = *o.CustomAgeMinDelta;
+  if (o.CustomAgeMaxDelta) w.older = *o.CustomAgeMaxDelta;
+  return w;
+}
+
+// Current match first, then rejected partners, then ended pairs, then fresh candidates.
+int statusRank(const std::string& status) {
+  if (status == pairs::StatusInterested) return 0;
+  if (status == pairs::StatusInMeetings) return 1;
+  if (status == pairs::StatusRejected) return 2;
+  if (!status.empty()) return 3;
+  return 4;
+}
+
+bool heightOutside(std::int64_t height, const SuggestOptions& o) {
+  if (height <= 0) return false;
+  return (o.CustomHeightMin > 0 && height < o.CustomHeightMin) ||
+         (o.CustomHeightMax > 0 && height > o.CustomHeightMax);
+}
+
+// One Suggest call: the candidate, the window and what has been listed so far.
+class Collector {
+ public:
+  Collector(Candidate self, const SuggestOptions& options)
+      : self_(std::move(self)), selfAge_(EffectiveAge(self_)), options_(options), window_(windowFor(self_, options)) {}
+
+  bool Considered(std::int64_t id) const { return considered_.contains(id); }
+
+  void Consider(Candidate&& c, const pairs::PairInfo* history, bool hardLimits) {
+    if (c.ID == self_.ID || Considered(c.ID) || !oppositeGender(self_.Gender, c.Gender)) return;
+    const std::int64_t gap = EffectiveAge(c) - selfAge_;
+    const bool inWindow = window_.holds(gap);
+    if (hardLimits && !options_.IgnoreHardLimits && (!inWindow || heightOutside(c.HeightCM, options_))) return;
+    int score = ScorePair(self_, c);
+    if (options_.IgnoreHardLimits && !inWindow) score = std::max(0, score - kOutsideWindowPenalty);
+    considered_.insert(c.ID);
+    Suggestion s;
+    s.Score = score;
+    s.AgeGap = gap;
+    if (history) {
+      s.PriorPairStatus = history->Status;
+      if (history->Status == pairs::StatusRejected) {
+        s.RejectReason = history->Reason;
+        s.RejectNotes = history->Notes;
+      }
+    }
+    s.Candidate = std::move(c);
+    list_.push_back(std::move(s));
+  }
+
+  // Sorts keys instead of whole cards: a pool of many thousands moves only the few it keeps.
+  std::vector<Suggestion> Take(std::int64_t limit) {
+    struct Key {
+      int rank;
+      int score;
+      std::string name;
+      std::size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(list_.size());
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+      keys.push_back({statusRank(list_[i].PriorPairStatus), list_[i].Score, candidate::FullName(list_[i].Candidate), i});
+    }
+    const auto before = [](const Key& x, const Key& y) {
+      if (x.rank != y.rank) return x.rank < y.rank;
+      if (x.score != y.score) return x.score > y.score;
+      return x.name < y.name;
+    };
+    const auto keep = static_cast<std::size_t>(std::min<std::int64_t>(limit, static_cast<std::int64_t>(keys.size())));
+    std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep), keys.end(), before);
+    std::vector<Suggestion> out;
+    out.reserve(keep);
+    for (std::size_t i = 0; i < keep; ++i) out.push_back(std::move(list_[keys[i].index]));
+    return out;
+  }
+
+ private:
+  Candidate self_;
+  std::int64_t selfAge_;
+  const SuggestOptions& options_;
+  AgeWindow window_;
+  std::set<std::int64_t> considered_;
+  std::vector<Suggestion> list_;
+};
+
+}  // namespace
+
+bool oppositeGender(std::string_view x, std::string_view y) {
+  const std::string gx = lowerText(trimSpace(x)), gy = lowerText(trimSpace(y));
+  return (gx == "male" && gy == "female") || (gx == "female" && gy == "male");
+}
+
+std::vector<Suggestion> Engine::Suggest(std::int64_t candidateID, const SuggestOptions& options) {
+  Candidate self = Candidates.Get(candidateID);
+  std::vector<Candidate> pool = Candidates.ListActiveForMatch();
+  const std::map<std::int64_t, pairs::PairInfo> history = Pairs.PairInfoMap(candidateID);
+  const std::int64_t limit = options.Limit <= 0 ? kDefaultLimit : options.Limit;
+
+  Collector collector(std::move(self), options);
+  for (Candidate& c : pool) {
+    const auto it = history.find(c.ID);
+    const pairs::PairInfo* entry = it == history.end() ? nullptr : &it->second;
+    collector.Consider(std::move(c), entry, entry == nullptr);
+  }
+  // Partners who left the pool (in meetings, frozen, married) still belong to the history.
+  for (const auto& [partnerID, entry] : history) {
+    if (collector.Considered(partnerID) || entry.Status == pairs::StatusDeleted) continue;
+    Candidate partner;
+    try {
+      partner = Candidates.Get(partnerID);
+    } catch (const std::exception&) {
+      continue;  // an unreadable partner only drops out of the list
+    }
+    collector.Consider(std::move(partner), &entry, false);
+  }
+  return collector.Take(limit);
+}
+
+CompareResult Engine::Compare(std::int64_t a, std::int64_t b) {
+  CompareResult r;
+  r.A = Candidates.Get(a);
+  r.B = Candidates.Get(b);
+  r.Score = ScorePair(r.A, r.B);
+  return r;
+}
+
+}  // namespace kelvarinth::match
