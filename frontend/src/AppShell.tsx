@@ -1,11 +1,24 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { HeartHandshake, Search, Settings as Gear, UserPlus } from 'lucide-react';
-import { App, errorText, setWindowTheme, type Candidate, type FieldOptions, type Pair, type Photo } from './backend';
+import {
+  App,
+  errorText,
+  setWindowTheme,
+  type Candidate,
+  type CompareResult,
+  type FieldOptions,
+  type Meeting,
+  type Pair,
+  type Photo,
+  type SuggestOptions,
+  type Suggestion,
+} from './backend';
 import { makeT, normalizeLanguage, type Language } from './i18n';
 import { readSettings, resolveTheme, writeSettings, type Theme } from './settings';
 import { syncResultLine } from './syncLine';
 import { AdBanner } from './components/AdBanner';
 import { HelpMenu } from './components/HelpMenu';
+import { RejectDialog } from './components/RejectDialog';
 import { SettingsDialog, type SettingsValues } from './components/SettingsDialog';
 import { fullName } from './components/status';
 import { SearchView } from './views/search/SearchView';
@@ -14,6 +27,7 @@ import { CardEditor } from './views/card-editor/CardEditor';
 import { editableCopy, newCandidate } from './views/card-editor/newCandidate';
 import { readAsDataURL } from './views/card-editor/readFile';
 import { CardView } from './views/card/CardView';
+import { autoSelect, defaultSuggestOptions, REJECTION_REASONS, scoreForMeetings } from './views/card/suggestions';
 import { CompareView } from './views/compare/CompareView';
 import { MeetingsView } from './views/meetings/MeetingsView';
 import { ActiveMatchesView } from './views/active/ActiveMatchesView';
@@ -65,6 +79,12 @@ export function AppShell() {
   const [openCard, setOpenCard] = useState<Candidate | null>(null);
   const [activePairs, setActivePairs] = useState<Pair[]>([]);
   const [activeNames, setActiveNames] = useState<Record<number, string>>({});
+  const [suggestions, setSuggestions] = useState<Suggestion[]>([]);
+  const [suggestOptions, setSuggestOptions] = useState<SuggestOptions>(defaultSuggestOptions);
+  const [selectedId, setSelectedId] = useState(0);
+  const [comparison, setComparison] = useState<CompareResult | null>(null);
+  const [rejectFor, setRejectFor] = useState(0);
+  const [, setOpenPair] = useState<{ pair: Pair; a: Candidate; b: Candidate; meetings: Meeting[] } | null>(null);
   const [version, setVersion] = useState('');
   const [, setSyncing] = useState(false);
   const [, setSyncLine] = useState('');
@@ -79,6 +99,12 @@ export function AppShell() {
   openRef.current = openCard;
   const tRef = useRef(t);
   tRef.current = t;
+  const optionsRef = useRef(suggestOptions);
+  optionsRef.current = suggestOptions;
+  const selectedRef = useRef(selectedId);
+  selectedRef.current = selectedId;
+  const suggestionsRef = useRef(suggestions);
+  suggestionsRef.current = suggestions;
 
   const setView = useCallback((v: ViewName) => {
     setViewRaw(v);
@@ -125,6 +151,26 @@ export function AppShell() {
     }
   }, []);
 
+  /** Throws on failure: whether that is shown depends on who asked. */
+  const fetchSuggestions = useCallback(async (id: number, opts?: SuggestOptions) => {
+    const list = (await App.SuggestMatches(id, opts ?? optionsRef.current)) ?? [];
+    setSuggestions(list);
+    if (!selectedRef.current) setSelectedId(autoSelect(list));
+  }, []);
+
+  const reloadSuggestions = useCallback(
+    async (opts?: SuggestOptions) => {
+      const current = openRef.current;
+      if (!current || !current.id) return;
+      try {
+        await fetchSuggestions(current.id, opts);
+      } catch {
+        // The list keeps its previous content.
+      }
+    },
+    [fetchSuggestions],
+  );
+
   const runSync = useCallback(async () => {
     setSyncing(true);
     try {
@@ -132,6 +178,7 @@ export function AppShell() {
       setSyncLine(syncResultLine(res, tRef.current));
       await runSearch();
       await reloadOpenCard();
+      await reloadSuggestions();
     } catch (err) {
       const msg = errorText(err);
       setError(msg);
@@ -139,7 +186,7 @@ export function AppShell() {
     } finally {
       setSyncing(false);
     }
-  }, [runSearch, reloadOpenCard]);
+  }, [runSearch, reloadOpenCard, reloadSuggestions]);
 
   useEffect(() => {
     const stored = readSettings(localStore());
@@ -193,6 +240,9 @@ export function AppShell() {
     setError('');
     try {
       const card = await App.GetCandidate(id);
+      selectedRef.current = 0;
+      setSelectedId(0);
+      await fetchSuggestions(card.id);
       setOpenCard(card);
       setView('card');
     } catch (err) {
@@ -217,9 +267,81 @@ export function AppShell() {
   const saveCard = async (card: Candidate) => {
     const stored = await App.UpsertCandidate(card);
     setOpenCard(stored);
+    openRef.current = stored;
     setView('card');
     void runSearch();
     void loadFieldOptions();
+    void reloadSuggestions();
+  };
+
+  const compareWith = async (partnerId: number) => {
+    const current = openRef.current;
+    if (!current) return;
+    try {
+      const res = await App.CompareCandidates(current.id, partnerId);
+      const [pa, pb] = await Promise.all([App.ListCandidatePhotos(res.a.id), App.ListCandidatePhotos(res.b.id)]);
+      setComparison({ ...res, a: { ...res.a, photos: pa ?? [] }, b: { ...res.b, photos: pb ?? [] } });
+      setView('compare');
+    } catch {
+      // A comparison that cannot be made leaves the card view as it is.
+    }
+  };
+
+  const manageMeetings = async (partnerId: number) => {
+    const current = openRef.current;
+    if (!current || !partnerId) return;
+    setError('');
+    try {
+      const score = scoreForMeetings(current.id, partnerId, comparison, suggestionsRef.current);
+      const pair = await App.StartMeetings(current.id, partnerId, score);
+      const [a, b, meetings] = await Promise.all([
+        App.GetCandidate(pair.candidateAId),
+        App.GetCandidate(pair.candidateBId),
+        App.ListMeetings(pair.id),
+      ]);
+      setOpenPair({ pair, a, b, meetings: meetings ?? [] });
+      await reloadOpenCard();
+      void runSearch();
+      setView('meetings');
+    } catch (err) {
+      fail(err);
+    }
+  };
+
+  const confirmReject = async (reason: string, notes: string) => {
+    const current = openRef.current;
+    if (!current) return;
+    setError('');
+    await App.RejectPair(current.id, rejectFor, reason, notes);
+    setRejectFor(0);
+    await reloadOpenCard();
+    void runSearch();
+    await reloadSuggestions();
+    if (view === 'compare') setView('card');
+  };
+
+  const unreject = async (partnerId: number) => {
+    const current = openRef.current;
+    if (!current) return;
+    setError('');
+    try {
+      await App.CancelMatch(current.id, partnerId);
+      await reloadOpenCard();
+      void runSearch();
+      await fetchSuggestions(current.id);
+      setSelectedId(partnerId);
+    } catch (err) {
+      fail(err);
+    }
+  };
+
+  const exportComparePDF = async (a: number, b: number) => {
+    try {
+      const path = await App.ExportComparePDF(a, b);
+      if (path) await App.OpenExternalURL(path);
+    } catch (err) {
+      fail(err);
+    }
   };
 
   const reloadEdited = async (id: number) => {
@@ -341,10 +463,34 @@ export function AppShell() {
             onExportPDF={(id) => void exportCardPDF(id)}
             onFreeze={(id) => void setOpenStatus(id, true)}
             onUnfreeze={(id) => void setOpenStatus(id, false)}
+            suggestions={{
+              suggestions,
+              options: suggestOptions,
+              selectedId,
+              onOptionsChange: (o, reload) => {
+                setSuggestOptions(o);
+                if (reload) void reloadSuggestions(o);
+              },
+              onReload: () => void reloadSuggestions(),
+              onSelect: setSelectedId,
+              onCompare: (id) => void compareWith(id),
+              onManageMeetings: (id) => void manageMeetings(id),
+              onReject: setRejectFor,
+              onUnreject: (id) => void unreject(id),
+            }}
           />
         );
       case 'compare':
-        return <CompareView t={t} onBack={() => setView('card')} />;
+        return (
+          <CompareView
+            t={t}
+            comparison={comparison}
+            onBack={() => setView('card')}
+            onExportPDF={(a, b) => void exportComparePDF(a, b)}
+            onManageMeetings={(id) => void manageMeetings(id)}
+            onReject={setRejectFor}
+          />
+        );
       case 'meetings':
         return <MeetingsView t={t} onBack={() => setView('card')} />;
       case 'active':
@@ -390,6 +536,9 @@ export function AppShell() {
         {body()}
       </main>
       <AdBanner />
+      {rejectFor ? (
+        <RejectDialog key={rejectFor} t={t} reasons={REJECTION_REASONS} onConfirm={confirmReject} onCancel={() => setRejectFor(0)} />
+      ) : null}
       {settingsOpen ? (
         <SettingsDialog
           t={t}

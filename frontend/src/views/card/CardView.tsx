@@ -4,6 +4,7 @@ import type { Candidate } from '../../backend';
 import type { Translate } from '../../i18n';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
 import { effectiveAge, fullName, genderLabelKey, isFromWeb, statusClass, statusLabelKey } from '../../components/status';
+import { SuggestionsPanel, type SuggestionsPanelProps } from './SuggestionsPanel';
 
 interface Props {
   t: Translate;
@@ -13,10 +14,11 @@ interface Props {
   onExportPDF: (id: number) => void;
   onFreeze: (id: number) => void;
   onUnfreeze: (id: number) => void;
+  suggestions: Omit<SuggestionsPanelProps, 't' | 'card'>;
 }
 
-/** One candidate's card as read; the suggestions panel joins it with the matching work. */
-export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onUnfreeze }: Props) {
+/** One candidate's card beside the partners suggested for it. */
+export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onUnfreeze, suggestions }: Props) {
   const [photoIndex, setPhotoIndex] = useState(-1);
   if (!card) return <div className="view muted">{t('Loading…')}</div>;
   const age = effectiveAge(card);
@@ -110,10 +112,7 @@ export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onU
             </>
           ) : null}
         </section>
-        <section className="panel suggestions">
-          <h2>{t('Suggestions')}</h2>
-          <div className="muted">{t('No suggestions')}</div>
-        </section>
+        <SuggestionsPanel t={t} card={card} {...suggestions} />
       </div>
       <PhotoLightbox t={t} photos={photos} index={photoIndex} onIndexChange={setPhotoIndex} onClose={() => setPhotoIndex(-1)} />
     </div>

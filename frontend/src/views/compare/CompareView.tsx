@@ -1,13 +1,123 @@
+import { useState } from 'react';
+import { FileDown } from 'lucide-react';
+import type { Candidate, CompareResult } from '../../backend';
 import type { Translate } from '../../i18n';
+import { PhotoLightbox } from '../../components/PhotoLightbox';
+import { fullName } from '../../components/status';
+import { canStartFromCompare, compareRows, rowMatches, scoreClass } from './compare';
 
-/** The side-by-side comparison; filled in with the matching work. */
-export function CompareView({ t, onBack }: { t: Translate; onBack: () => void }) {
+interface Props {
+  t: Translate;
+  comparison: CompareResult | null;
+  onBack: () => void;
+  onExportPDF: (a: number, b: number) => void;
+  onManageMeetings: (partnerId: number) => void;
+  onReject: (partnerId: number) => void;
+}
+
+export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetings, onReject }: Props) {
+  const [viewer, setViewer] = useState<{ who: 'a' | 'b'; index: number }>({ who: 'a', index: -1 });
+  const back = (
+    <button type="button" className="btn" onClick={onBack}>
+      ← {t('Back')}
+    </button>
+  );
+  if (!comparison || !comparison.a || !comparison.b) {
+    return (
+      <div className="view">
+        {back}
+        <div className="panel muted">{t('No compare data')}</div>
+      </div>
+    );
+  }
+  const { a, b, score } = comparison;
+  const rows = compareRows(a, b, t);
+  const matching = rows.filter(rowMatches).length;
+  const startOk = canStartFromCompare(a, b);
+  const strip = (who: 'a' | 'b', c: Candidate) => (
+    <div className="compare-photos">
+      <h3>{fullName(c)}</h3>
+      {c.photos && c.photos.length > 0 ? (
+        <div className="photos small">
+          {c.photos.map((p, i) => (
+            <img key={p.id} className="thumb80" src={p.dataUrl} alt={p.filename} onClick={() => setViewer({ who, index: i })} />
+          ))}
+        </div>
+      ) : (
+        <div className="muted">{t('No photos')}</div>
+      )}
+    </div>
+  );
+  const value = (v: string, match: boolean, ltr?: boolean) =>
+    v.trim() === '' ? <span className="missing">—</span> : <span className={match ? 'match' : undefined} dir={ltr ? 'ltr' : undefined}>{v}</span>;
+
   return (
-    <div className="view">
-      <button type="button" className="btn" onClick={onBack}>
-        ← {t('Back')}
-      </button>
-      <div className="panel muted">{t('No compare data')}</div>
+    <div className="view compare-view">
+      <div className="actions">
+        {back}
+        <button type="button" className="btn" onClick={() => a.id && b.id && onExportPDF(a.id, b.id)}>
+          <FileDown size={16} /> {t('Export PDF')}
+        </button>
+        <button
+          type="button"
+          className="btn primary"
+          disabled={!startOk}
+          title={startOk ? undefined : t('Cannot start meetings while busy')}
+          onClick={() => onManageMeetings(b.id)}
+        >
+          {t('Manage meetings')}
+        </button>
+        <button type="button" className="btn danger" onClick={() => onReject(b.id)}>
+          {t('Reject match')}
+        </button>
+      </div>
+      <section className="panel score-panel">
+        <div className="muted">{t('Compatibility')}</div>
+        <div className={`score ${scoreClass(score)}`}>{score}%</div>
+        <div>
+          {matching} / {rows.length} {t('Matching fields')}
+        </div>
+      </section>
+      <section className="panel compare-strip">
+        {strip('a', a)}
+        {strip('b', b)}
+      </section>
+      <section className="panel">
+        <table className="data-table compare-table">
+          <thead>
+            <tr>
+              <th className="pad">{t('Field')}</th>
+              <th className="pad">
+                {fullName(a)}
+                <div className="sub muted">{a.hebrewBirthLabel}</div>
+              </th>
+              <th className="pad">
+                {fullName(b)}
+                <div className="sub muted">{b.hebrewBirthLabel}</div>
+              </th>
+            </tr>
+          </thead>
+          <tbody>
+            {rows.map((r) => {
+              const m = rowMatches(r);
+              return (
+                <tr key={r.key} className={m ? 'match-row' : undefined}>
+                  <td>{t(r.key)}</td>
+                  <td>{value(r.a, m, r.ltr)}</td>
+                  <td>{value(r.b, m, r.ltr)}</td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      </section>
+      <PhotoLightbox
+        t={t}
+        photos={viewer.who === 'a' ? a.photos : b.photos}
+        index={viewer.index}
+        onIndexChange={(index) => setViewer({ ...viewer, index })}
+        onClose={() => setViewer({ ...viewer, index: -1 })}
+      />
     </div>
   );
 }

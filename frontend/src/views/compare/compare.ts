@@ -1,0 +1,53 @@
+import type { Candidate } from '../../backend';
+import { effectiveAge, fullName, genderLabelKey } from '../../components/status';
+
+export interface CompareRow {
+  key: string;
+  a: string;
+  b: string;
+  ltr?: boolean;
+}
+
+const str = (v: unknown) => (v === undefined || v === null ? '' : String(v));
+
+/** The compared fields in their fixed order; private notes are never among them. */
+export function compareRows(a: Candidate, b: Candidate, t: (k: string) => string): CompareRow[] {
+  const both = (key: string, f: (c: Candidate) => string, ltr?: boolean): CompareRow => ({ key, a: f(a), b: f(b), ltr });
+  return [
+    both('Name', fullName),
+    both('Gender', (c) => (c.gender ? t(genderLabelKey(c.gender)) : '')),
+    both('Age', (c) => str(effectiveAge(c) || '')),
+    both('Hebrew date', (c) => str(c.hebrewBirthLabel)),
+    both('Phone', (c) => str(c.phone), true),
+    both('City', (c) => str(c.city)),
+    both('Edah', (c) => str(c.community)),
+    both('Kehillah', (c) => str(c.kehillah)),
+    both('Religiosity', (c) => str(c.religiosity)),
+    both('Style', (c) => str(c.style)),
+    both('Education', (c) => str(c.education)),
+    both('Occupation', (c) => str(c.occupation)),
+    both('Height', (c) => (c.heightCm ? `${c.heightCm} ${t('cm')}` : '')),
+    both('Personality', (c) => str(c.personality)),
+    both('Shadchan notes', (c) => str(c.shadchanNotes)),
+  ];
+}
+
+export function rowMatches(r: CompareRow): boolean {
+  const a = r.a.trim().toLocaleLowerCase();
+  const b = r.b.trim().toLocaleLowerCase();
+  return a !== '' && b !== '' && a === b;
+}
+
+export function scoreClass(score: number): string {
+  if (score >= 75) return 'score-high';
+  if (score >= 55) return 'score-mid';
+  return 'score-low';
+}
+
+const TAKEN = new Set(['in_meetings', 'engaged', 'frozen', 'married']);
+
+/** From the comparison, meetings need both cards free or both already taken, and neither frozen. */
+export function canStartFromCompare(a: Candidate, b: Candidate): boolean {
+  if (a.status === 'frozen' || b.status === 'frozen') return false;
+  return TAKEN.has(a.status) === TAKEN.has(b.status);
+}
