@@ -110,13 +110,12 @@ TEST(Render, BookmarksMakeAnOutlineThatOpensWithTheDocument) {
   EXPECT_TRUE(contains(json, "\"title\": \"Intro\"")) << json;
   EXPECT_TRUE(contains(json, "\"title\": \"Details\"")) << json;
   EXPECT_FALSE(contains(json, "Hidden")) << json;
-  EXPECT_TRUE(contains(run("qpdf --show-object=trailer " + quoted(pdf)) +
-                           run("qpdf --qdf --object-streams=disable " + quoted(pdf) + " -"),
-                       "/PageMode /UseOutlines"));
+  EXPECT_TRUE(contains(run("qpdf --qdf --object-streams=disable " + quoted(pdf) + " -"), "/PageMode /UseOutlines"));
 
   const fs::path plain = home.Root() / "plain.pdf";
   RenderToFile("<h1>Intro</h1><p>a</p>", plain.string(), exportOptions("plain"));
   EXPECT_FALSE(contains(run("qpdf --json --json-key=outlines " + quoted(plain)), "\"title\": \"Intro\""));
+  EXPECT_FALSE(contains(run("qpdf --qdf --object-streams=disable " + quoted(plain) + " -"), "/UseOutlines"));
 }
 
 TEST(RenderToFile, FolderInTheWayIsTheSystemsError) {
