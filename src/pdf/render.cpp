@@ -1,6 +1,5 @@
 #include "pdf/render.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
