@@ -42,7 +42,15 @@ void App::startup() {
     shell_.LogError(std::string("open db: ") + e.what());
     return;
   }
-  // Repositories, engine, photo store and sync client are built here, in that order.
+  cand_ = std::make_unique<candidate::Repo>(*store_);
+  pairs_ = std::make_unique<pairs::Repo>(*store_);
+  // Meeting repository and matching engine are built here.
+  try {
+    photos_ = std::make_unique<photos::Repo>(*store_, cfgDir_);
+  } catch (const std::exception& e) {
+    shell_.LogError(std::string("photos: ") + e.what());
+  }
+  // Sync settings and client are built here.
 }
 
 void App::shutdown() {

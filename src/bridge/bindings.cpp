@@ -4,6 +4,7 @@ namespace kelvarinth::bridge {
 
 void bindAll(Table& t, app::App& a) {
   bindShell(t, a);
+  bindRecords(t, a);
 }
 
 }  // namespace kelvarinth::bridge

@@ -179,22 +179,31 @@ void Repo::Delete(std::int64_t photoID) {
   fs::remove(AbsolutePath(candidateID, fileName), ec);
 }
 
+std::vector<std::string> Repo::FileNames(std::int64_t candidateID) {
+  return db_.With([&](SQLite::Database& db) {
+    SQLite::Statement q(db, "SELECT filename FROM candidate_photos WHERE candidate_id=?");
+    q.bind(1, candidateID);
+    std::vector<std::string> names;
+    while (q.executeStep()) names.push_back(q.getColumn(0).getString());
+    return names;
+  });
+}
+
+void Repo::RemoveFiles(std::int64_t candidateID, const std::vector<std::string>& fileNames) {
+  for (const auto& name : fileNames) {
+    std::error_code ec;
+    fs::remove(AbsolutePath(candidateID, name), ec);
+  }
+}
+
 void Repo::ClearCandidate(std::int64_t candidateID) {
-  std::vector<std::string> names;
+  const auto names = FileNames(candidateID);
   db_.With([&](SQLite::Database& db) {
-    {
-      SQLite::Statement q(db, "SELECT filename FROM candidate_photos WHERE candidate_id=?");
-      q.bind(1, candidateID);
-      while (q.executeStep()) names.push_back(q.getColumn(0).getString());
-    }
     SQLite::Statement del(db, "DELETE FROM candidate_photos WHERE candidate_id=?");
     del.bind(1, candidateID);
     del.exec();
   });
-  for (const auto& name : names) {
-    std::error_code ec;
-    fs::remove(AbsolutePath(candidateID, name), ec);
-  }
+  RemoveFiles(candidateID, names);
 }
 
 }  // namespace kelvarinth::photos

@@ -29,6 +29,10 @@ class Repo {
   void Delete(std::int64_t photoID);
   // Removes every photo row of the card, then their files; the folder stays.
   void ClearCandidate(std::int64_t candidateID);
+  // For deleting a card: its file names are taken before the card's row goes (the cascade
+  // takes the photo rows with it), and the files are removed after, errors ignored.
+  std::vector<std::string> FileNames(std::int64_t candidateID);
+  void RemoveFiles(std::int64_t candidateID, const std::vector<std::string>& fileNames);
 
   std::filesystem::path AbsolutePath(std::int64_t candidateID, std::string_view fileName) const;
   const std::filesystem::path& RootDir() const { return rootDir_; }

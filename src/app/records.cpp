@@ -1,0 +1,143 @@
+#include <map>
+
+#include "app/app.hpp"
+#include "candidate/dates.hpp"
+#include "candidate/trim.hpp"
+#include "photos/base64.hpp"
+
+namespace kelvarinth::app {
+
+namespace {
+
+bool isTakenStatus(const std::string& s) {
+  return s == candidate::StatusInMeetings || s == candidate::StatusEngaged;
+}
+
+}  // namespace
+
+candidate::Repo& App::cand() {
+  if (!cand_) throw Error("database not available");
+  return *cand_;
+}
+
+pairs::Repo& App::pairRepo() {
+  if (!pairs_) throw Error("database not available");
+  return *pairs_;
+}
+
+void App::attachPhotos(candidate::Candidate& c) {
+  c.Photos.emplace();
+  if (!photos_) return;
+  try {
+    c.Photos = photos_->List(c.ID);
+  } catch (const std::exception&) {
+    // A card without its pictures is still worth showing.
+  }
+}
+
+candidate::Candidate App::GetCandidate(std::int64_t id) {
+  candidate::Candidate c = cand().Get(id);
+  attachPhotos(c);
+  return c;
+}
+
+candidate::Candidate App::UpsertCandidate(candidate::Candidate c) {
+  candidate::Candidate stored = cand().Upsert(std::move(c));
+  attachPhotos(stored);
+  // The web push of the stored card (with its photos) goes here; its failure is logged as
+  // "web push: ..." and never fails the save.
+  return stored;
+}
+
+void App::DeleteCandidate(std::int64_t id) {
+  // The row goes first, so a delete that fails keeps the card whole with its photos; the
+  // cascade takes the photo rows, and the files named by them are removed afterwards.
+  std::vector<std::string> files;
+  if (photos_) {
+    try {
+      files = photos_->FileNames(id);
+    } catch (const std::exception&) {
+    }
+  }
+  cand().Delete(id);
+  if (photos_) photos_->RemoveFiles(id, files);
+}
+
+void App::SetCandidateStatus(std::int64_t id, const std::string& status) { cand().SetStatus(id, status); }
+
+void App::FreezeCandidate(std::int64_t id) { cand().SetStatus(id, candidate::StatusFrozen); }
+
+void App::UnfreezeCandidate(std::int64_t id) { cand().SetStatus(id, candidate::StatusActive); }
+
+std::vector<candidate::Candidate> App::SearchCandidates(const candidate::SearchFilter& filter) {
+  auto list = cand().Search(filter);
+  std::map<std::int64_t, pairs::ActivePartner> partners;
+  try {
+    partners = pairRepo().ActivePartnerMap();
+  } catch (const std::exception&) {
+    return list;
+  }
+  std::map<std::int64_t, std::string> names;  // each partner's card is read at most once
+  auto nameOf = [&](std::int64_t partnerID) -> const std::string& {
+    auto it = names.find(partnerID);
+    if (it != names.end()) return it->second;
+    std::string name;
+    try {
+      const candidate::Candidate partner = cand().Get(partnerID);
+      name = candidate::TrimSpace(partner.FirstName + " " + partner.LastName);
+    } catch (const std::exception&) {
+    }
+    if (name.empty()) name = "#" + std::to_string(partnerID);
+    return names.emplace(partnerID, std::move(name)).first->second;
+  };
+
+  // The pair table is the truth: a listed card whose status disagrees with it is put right,
+  // unless the matchmaker froze it or it is married.
+  for (auto& c : list) {
+    std::string should;
+    if (auto it = partners.find(c.ID); it != partners.end()) {
+      c.MatchPartnerID = it->second.PartnerID;
+      c.MatchPairStatus = it->second.Status;
+      c.MatchPartnerName = nameOf(it->second.PartnerID);
+      should = it->second.Status == pairs::StatusInterested ? candidate::StatusEngaged : candidate::StatusInMeetings;
+      if (c.Status == candidate::StatusFrozen || c.Status == candidate::StatusMarried) continue;
+    } else if (isTakenStatus(c.Status)) {
+      should = candidate::StatusActive;
+    }
+    if (should.empty() || c.Status == should) continue;
+    try {
+      cand().SetStatus(c.ID, should);
+    } catch (const std::exception&) {
+    }
+    c.Status = should;
+  }
+  return list;
+}
+
+candidate::FieldOptions App::ListFieldOptions() { return cand().DistinctFieldOptions(); }
+
+std::string App::HebrewFromDate(const std::string& date) { return candidate::HebrewFromBirthDate(date); }
+
+std::vector<photos::Photo> App::ListCandidatePhotos(std::int64_t candidateID) {
+  if (!photos_) return {};
+  return photos_->List(candidateID);
+}
+
+photos::Photo App::AddCandidatePhotoBase64(std::int64_t candidateID, const std::string& fileName,
+                                           const std::string& image) {
+  if (!photos_) throw Error("photos not available");
+  std::string_view payload = image;
+  // A data URL ("data:image/png;base64,...") carries its bytes after the first comma.
+  if (const auto comma = payload.find(','); comma != std::string_view::npos &&
+                                            payload.substr(0, comma).find("base64") != std::string_view::npos) {
+    payload.remove_prefix(comma + 1);
+  }
+  return photos_->Add(candidateID, fileName, photos::Base64Decode(payload));
+}
+
+void App::DeleteCandidatePhoto(std::int64_t photoID) {
+  if (!photos_) throw Error("photos not available");
+  photos_->Delete(photoID);
+}
+
+}  // namespace kelvarinth::app

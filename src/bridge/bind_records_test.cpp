@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "bridge/bindings.hpp"
+#include "photos/base64.hpp"
+#include "temp_home.hpp"
+
+namespace kelvarinth::bridge {
+namespace {
+
+class QuietShell : public shell::Shell {
+ public:
+  void LogError(const std::string& m) override { errors.push_back(m); }
+  void LogInfo(const std::string&) override {}
+  void Quit() override {}
+  void Show() override {}
+  void Unminimise() override {}
+  bool Ready() const override { return true; }
+  void SetWindowTheme(Theme) override {}
+  void OpenExternal(const std::string&) override {}
+  std::string AskSavePath(const SaveDialog&) override { return ""; }
+  std::vector<std::string> errors;
+};
+
+struct Served {
+  testsupport::TempHome home;
+  QuietShell shell;
+  app::App app{shell, app::DefaultDeployment()};
+  Table table;
+  Served() {
+    app.startup();
+    bindAll(table, app);
+  }
+  json call(const std::string& op, json args) { return table.Envelope(op, args); }
+  json ok(const std::string& op, json args) {
+    json r = call(op, std::move(args));
+    EXPECT_EQ(r["ok"], true) << op << ": " << r.dump();
+    return r["result"];
+  }
+};
+
+TEST(BindRecordsTest, EveryRecordsOperationIsServed) {
+  Served s;
+  for (const char* op : {"GetCandidate", "UpsertCandidate", "DeleteCandidate", "SetCandidateStatus", "FreezeCandidate",
+                         "UnfreezeCandidate", "SearchCandidates", "ListFieldOptions", "HebrewFromDate",
+                         "ListCandidatePhotos", "AddCandidatePhotoBase64", "DeleteCandidatePhoto"}) {
+    EXPECT_TRUE(s.table.Has(op)) << op;
+  }
+}
+
+TEST(BindRecordsTest, ACardTravelsAsThePageSendsIt) {
+  Served s;
+  EXPECT_EQ(s.ok("SearchCandidates", json::array({json::object()})), json::array());
+  EXPECT_EQ(s.ok("ListFieldOptions", json::array()), json::object());
+
+  const json saved = s.ok("UpsertCandidate", json::parse(R"([{"firstName": "Dina", "lastName": "Cohen",
+      "birthDate": "2000-01-01", "city": "Haifa", "references": [{"name": "Rav", "sortOrder": 4}]}])"));
+  const auto id = saved["id"].get<std::int64_t>();
+  EXPECT_EQ(saved["birthHy"], 5760);
+  EXPECT_EQ(saved["photos"], json::array());
+  EXPECT_EQ(saved["references"][0]["sortOrder"], 0);
+  EXPECT_FALSE(saved.contains("matchPartnerId"));
+
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(8, '\0');
+  const json photo = s.ok("AddCandidatePhotoBase64", json::array({id, "p.png", photos::Base64Encode(png)}));
+  EXPECT_EQ(s.ok("GetCandidate", json::array({id}))["photos"][0]["id"], photo["id"]);
+
+  const json list = s.ok("SearchCandidates", json::array({json{{"query", "dina"}}}));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_TRUE(list[0]["photos"].is_null());
+  EXPECT_EQ(list[0]["references"], json::array());
+  EXPECT_EQ(s.ok("ListFieldOptions", json::array()), (json{{"city", {"Haifa"}}}));
+  EXPECT_EQ(s.ok("HebrewFromDate", json::array({"2000-01-01"})), "כ״ג בטֵבֵת ה'תש״ס");
+
+  s.ok("FreezeCandidate", json::array({id}));
+  EXPECT_EQ(s.ok("SearchCandidates", json::array({json{{"frozenOnly", true}}})).size(), 1u);
+  s.ok("DeleteCandidatePhoto", json::array({photo["id"]}));
+  s.ok("DeleteCandidate", json::array({id}));
+  EXPECT_EQ(s.call("GetCandidate", json::array({id})),
+            (json{{"ok", false}, {"error", "sql: no rows in result set"}}));
+}
+
+TEST(BindRecordsTest, BadInputIsRefusedAndNothingIsStored) {
+  Served s;
+  struct Case {
+    const char* op;
+    const char* args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"UpsertCandidate", R"([{"firstName": 7}])", "argument 1: firstName: expected string"},
+      {"UpsertCandidate", R"([{"heightCm": "tall"}])", "argument 1: heightCm: expected integer"},
+      {"UpsertCandidate", R"([{"references": "none"}])", "argument 1: references: expected array"},
+      {"SearchCandidates", R"([{"ageMin": "20"}])", "argument 1: ageMin: expected integer"},
+      {"DeleteCandidatePhoto", R"([12345])", "sql: no rows in result set"},
+      {"AddCandidatePhotoBase64", R"([1, "a.png", "%%%"])", "illegal base64 data at input byte 0"},
+  };
+  for (const auto& c : cases) {
+    const json r = s.call(c.op, json::parse(c.args));
+    EXPECT_EQ(r, (json{{"ok", false}, {"error", c.error}})) << c.op << " " << c.args;
+  }
+  EXPECT_EQ(s.ok("SearchCandidates", json::array({json::object()})), json::array());
+}
+
+}  // namespace
+}  // namespace kelvarinth::bridge
