@@ -1,0 +1,219 @@
+#include "app/documents.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "pdf/escape.hpp"
+#include "pdf/unicode_text.hpp"
+#include "photos/base64.hpp"
+
+namespace kelvarinth::app {
+namespace {
+
+constexpr std::string_view kEmDash = "—";
+
+// One style block for both documents.
+constexpr std::string_view kStyle = R"(
+<style>
+/* The tables run left to right with the field column last: right-to-left tables leave gaps
+   and clip cells in the PDF, and this way the field column still stands on the right. */
+.pdf-wrap{font-size:10.5pt;color:#0f172a;width:100%;}
+.pdf-title{text-align:center;font-size:16pt;font-weight:800;margin:0 0 2px 0;color:#0e7490;}
+.pdf-score{text-align:center;margin:0 0 10px 0;}
+.pdf-score-value{font-size:22pt;font-weight:800;color:#0f766e;background:#ecfdf5;border:1px solid #99f6e4;border-radius:10px;padding:2px 14px;}
+.pdf-card-name{font-size:15pt;font-weight:800;margin:0 0 8px 0;}
+.photos{margin:0 0 8px 0;}
+.photos img{width:64px;height:64px;object-fit:cover;border-radius:8px;border:1px solid #cbd5e1;margin:0 4px 4px 0;}
+.photos-empty{color:#94a3b8;font-size:9pt;margin:0 0 8px 0;}
+.pair-head{width:100%;border-collapse:collapse;table-layout:fixed;direction:ltr;margin:0 0 10px 0;}
+.pair-head td{width:50%;vertical-align:top;border:1px solid #e2e8f0;background:#f8fafc;padding:8px;text-align:right;}
+.pair-head .name{font-size:12pt;font-weight:800;margin:0 0 6px 0;text-align:right;}
+table.compare,table.card{width:100%;border-collapse:collapse;table-layout:fixed;direction:ltr;font-size:10pt;}
+table.compare th,table.card th{background:#0e7490;color:#fff;font-weight:700;padding:6px 5px;border:1px solid #0e7490;text-align:right;}
+table.compare td,table.card td{padding:5px;border:1px solid #e2e8f0;vertical-align:top;text-align:right;overflow-wrap:anywhere;word-break:break-word;}
+table.compare tbody tr:nth-child(even) td,table.card tbody tr:nth-child(even) td{background:#f8fafc;}
+table.compare td.field,table.compare th.field,table.card td.field,table.card th.field{color:#334155;font-weight:700;background:#e2e8f0 !important;}
+table.compare tr.match td{background:#ecfdf5 !important;}
+table.compare tr.match td.field{background:#d1fae5 !important;}
+.pdf-foot{margin-top:12px;font-size:8pt;color:#94a3b8;text-align:center;}
+</style>
+)";
+
+std::string fullName(const candidate::Candidate& c) { return pdf::TrimSpace(c.FirstName + " " + c.LastName); }
+
+std::string genderText(const std::string& gender) {
+  if (gender == "male") return "זכר";
+  if (gender == "female") return "נקבה";
+  return pdf::TrimSpace(gender);
+}
+
+std::string heightText(std::int64_t cm) { return cm > 0 ? fmt::format("{} ס״מ", cm) : ""; }
+
+// The card trusts any non-zero Hebrew age, even a negative one that then prints nothing.
+std::string cardAge(const candidate::Candidate& c) {
+  const std::int64_t age = c.HebrewAge != 0 ? c.HebrewAge : c.Age;
+  return age > 0 ? std::to_string(age) : "";
+}
+
+std::string compareAge(const candidate::Candidate& c) {
+  if (c.HebrewAge > 0) return std::to_string(c.HebrewAge);
+  if (c.Age > 0) return std::to_string(c.Age);
+  return "";
+}
+
+bool isEmptyValue(std::string_view value) {
+  const std::string v = pdf::TrimSpace(value);
+  return v.empty() || v == kEmDash || v == "0";
+}
+
+std::string footer(std::string_view date) {
+  return fmt::format("<div class=\"pdf-foot\">הופק מתוכנת קלברינת · {}</div>", date);
+}
+
+std::string mediaTypeOf(std::string_view b) {
+  if (b.size() >= 8 && static_cast<unsigned char>(b[0]) == 0x89 && b[1] == 'P') return "image/png";
+  if (b.size() >= 12 && b.starts_with("RIFF")) return "image/webp";
+  if (b.size() >= 6 && b.starts_with("GIF8") && (b.substr(4, 2) == "7a" || b.substr(4, 2) == "9a")) return "image/gif";
+  return "image/jpeg";
+}
+
+bool readWhole(const std::filesystem::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+using Field = std::string (*)(const candidate::Candidate&);
+
+struct Row {
+  std::string_view label;
+  Field value;
+};
+
+const Row kCardRows[] = {
+    {"שם", fullName},
+    {"מין", [](const candidate::Candidate& c) { return genderText(c.Gender); }},
+    {"גיל", cardAge},
+    {"תאריך עברי", [](const candidate::Candidate& c) { return c.HebrewBirthLabel; }},
+    {"טלפון", [](const candidate::Candidate& c) { return c.Phone; }},
+    {"טלפון נוסף", [](const candidate::Candidate& c) { return c.Phone2; }},
+    {"דוא״ל", [](const candidate::Candidate& c) { return c.Email; }},
+    {"יישוב", [](const candidate::Candidate& c) { return c.City; }},
+    {"כתובת", [](const candidate::Candidate& c) { return c.Address; }},
+    {"עדה", [](const candidate::Candidate& c) { return c.Community; }},
+    {"קהילה", [](const candidate::Candidate& c) { return c.Kehillah; }},
+    {"רמת דתיות", [](const candidate::Candidate& c) { return c.Religiosity; }},
+    {"סגנון", [](const candidate::Candidate& c) { return c.Style; }},
+    {"השכלה", [](const candidate::Candidate& c) { return c.Education; }},
+    {"עיסוק", [](const candidate::Candidate& c) { return c.Occupation; }},
+    {"מקום עבודה", [](const candidate::Candidate& c) { return c.Workplace; }},
+    {"גובה", [](const candidate::Candidate& c) { return heightText(c.HeightCM); }},
+    {"אישיות", [](const candidate::Candidate& c) { return c.Personality; }},
+    {"תחביבים", [](const candidate::Candidate& c) { return c.Hobbies; }},
+    {"הערות שדכן", [](const candidate::Candidate& c) { return c.ShadchanNotes; }},
+};
+
+const Row kCompareRows[] = {
+    {"שם", fullName},
+    {"מין", [](const candidate::Candidate& c) { return genderText(c.Gender); }},
+    {"גיל", compareAge},
+    {"תאריך עברי", [](const candidate::Candidate& c) { return c.HebrewBirthLabel; }},
+    {"טלפון", [](const candidate::Candidate& c) { return c.Phone; }},
+    {"יישוב", [](const candidate::Candidate& c) { return c.City; }},
+    {"עדה", [](const candidate::Candidate& c) { return c.Community; }},
+    {"קהילה", [](const candidate::Candidate& c) { return c.Kehillah; }},
+    {"רמת דתיות", [](const candidate::Candidate& c) { return c.Religiosity; }},
+    {"סגנון", [](const candidate::Candidate& c) { return c.Style; }},
+    {"השכלה", [](const candidate::Candidate& c) { return c.Education; }},
+    {"עיסוק", [](const candidate::Candidate& c) { return c.Occupation; }},
+    {"גובה", [](const candidate::Candidate& c) { return heightText(c.HeightCM); }},
+    {"אישיות", [](const candidate::Candidate& c) { return c.Personality; }},
+    {"הערות שדכן", [](const candidate::Candidate& c) { return c.ShadchanNotes; }},
+};
+
+}  // namespace
+
+std::string escape(std::string_view text) {
+  const std::string t = pdf::TrimSpace(text);
+  return t.empty() ? std::string(kEmDash) : pdf::EscapeHTML(t);
+}
+
+std::string escapeRaw(std::string_view text) { return pdf::EscapeHTML(pdf::TrimSpace(text)); }
+
+bool valuesMatch(std::string_view a, std::string_view b) {
+  const std::string x = pdf::TrimSpace(pdf::LowerText(a));
+  const std::string y = pdf::TrimSpace(pdf::LowerText(b));
+  return !x.empty() && !y.empty() && x != kEmDash && y != kEmDash && x == y;
+}
+
+std::string photoDataURL(const photos::Repo* store, std::int64_t candidateID, const photos::Photo& photo) {
+  if (photo.DataURL.size() >= 11 && photo.DataURL.starts_with("data:image/")) return photo.DataURL;
+  if (store == nullptr || photo.Filename.empty()) return "";
+  std::string bytes;
+  if (!readWhole(store->AbsolutePath(candidateID, photo.Filename), bytes) || bytes.empty()) return "";
+  return "data:" + mediaTypeOf(bytes) + ";base64," + photos::Base64Encode(bytes);
+}
+
+std::string photoImgTags(const photos::Repo* store, const candidate::Candidate& c) {
+  std::string images;
+  if (c.Photos) {
+    for (const photos::Photo& p : *c.Photos) {
+      const std::string url = photoDataURL(store, c.ID, p);
+      if (!url.empty()) images += "<img src=\"" + url + "\" />";
+    }
+  }
+  if (images.empty()) return "<p class=\"photos-empty\">אין תמונות</p>";
+  return "<div class=\"photos\">" + images + "</div>";
+}
+
+std::string footerDate(std::chrono::year_month_day date) {
+  return fmt::format("{:02}/{:02}/{:04}", static_cast<unsigned>(date.day()), static_cast<unsigned>(date.month()),
+                     static_cast<int>(date.year()));
+}
+
+std::string candidatePDFHTML(const photos::Repo* store, const candidate::Candidate& c, std::string_view date) {
+  std::string html(kStyle);
+  html += "<div class=\"pdf-wrap\"><div class=\"pdf-card-name\">" + escapeRaw(c.FirstName + " " + c.LastName) +
+          "</div>";
+  html += photoImgTags(store, c);
+  html += "<table class=\"card\"><colgroup><col style=\"width:72%\" /><col style=\"width:28%\" /></colgroup><tbody>";
+  for (const Row& row : kCardRows) {
+    const std::string value = row.value(c);
+    if (isEmptyValue(value)) continue;
+    html += "<tr><td>" + escape(value) + "</td><td class=\"field\">" + escapeRaw(row.label) + "</td></tr>";
+  }
+  html += "</tbody></table>" + footer(date) + "</div>";
+  return html;
+}
+
+std::string comparePDFHTML(const photos::Repo* store, int score, const candidate::Candidate& a,
+                           const candidate::Candidate& b, std::string_view date) {
+  std::string html(kStyle);
+  html += "<div class=\"pdf-wrap\"><div class=\"pdf-title\">השוואת התאמה</div>";
+  html += fmt::format("<div class=\"pdf-score\"><span class=\"pdf-score-value\">{}%</span></div>", score);
+  html += "<table class=\"pair-head\"><colgroup><col style=\"width:50%\" /><col style=\"width:50%\" /></colgroup><tr>";
+  for (const candidate::Candidate* c : {&a, &b}) {
+    html += "<td><div class=\"name\">" + escapeRaw(fullName(*c)) + "</div>" + photoImgTags(store, *c) + "</td>";
+  }
+  html += "</tr></table>";
+  html += "<table class=\"compare\"><colgroup><col style=\"width:41%\" /><col style=\"width:41%\" />"
+          "<col style=\"width:18%\" /></colgroup><thead><tr><th>" +
+          escapeRaw(fullName(a)) + "</th><th>" + escapeRaw(fullName(b)) +
+          "</th><th class=\"field\">שדה</th></tr></thead><tbody>";
+  for (const Row& row : kCompareRows) {
+    const std::string va = row.value(a);
+    const std::string vb = row.value(b);
+    if (isEmptyValue(va) && isEmptyValue(vb)) continue;
+    html += valuesMatch(va, vb) ? "<tr class=\"match\">" : "<tr>";
+    html += "<td>" + escape(va) + "</td><td>" + escape(vb) + "</td><td class=\"field\">" + escapeRaw(row.label) +
+            "</td></tr>";
+  }
+  html += "</tbody></table>" + footer(date) + "</div>";
+  return html;
+}
+
+}  // namespace kelvarinth::app
