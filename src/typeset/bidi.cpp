@@ -2,11 +2,11 @@
 
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
+#include <unicode/uscript.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <memory>
-#include <string>
 
 #include "typeset/fonts.hpp"
 
@@ -14,8 +14,9 @@ namespace kelvarinth::typeset {
 
 namespace {
 
-bool isStrong(UCharDirection d) {
-  return d == U_LEFT_TO_RIGHT || d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
+bool isMark(char32_t cp) {
+  auto type = u_charType(static_cast<UChar32>(cp));
+  return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
 }
 
 void appendUtf16(std::u16string& out, char32_t cp) {
@@ -26,6 +27,13 @@ void appendUtf16(std::u16string& out, char32_t cp) {
     out += static_cast<char16_t>(0xD800 + (cp >> 10));
     out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
   }
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  uint8_t buf[U8_MAX_LENGTH];
+  int32_t n = 0;
+  U8_APPEND_UNSAFE(buf, n, static_cast<UChar32>(cp));
+  out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
 }
 
 }  // namespace
@@ -39,34 +47,73 @@ std::optional<bool> FirstStrongIsRtl(std::string_view utf8) {
   return std::nullopt;
 }
 
-std::vector<int> WordLevels(const std::vector<std::string_view>& words, bool baseRtl) {
-  std::vector<int> levels(words.size(), baseRtl ? 1 : 0);
-  if (words.empty()) return levels;
+bool InVisualRun(char32_t cp) {
+  // The same letters the document pipeline reverses: the two scripts, their blocks
+  // (punctuation such as gershayim and maqaf included) and the Hebrew presentation forms.
+  UErrorCode status = U_ZERO_ERROR;
+  UScriptCode script = uscript_getScript(static_cast<UChar32>(cp), &status);
+  if (U_SUCCESS(status) && (script == USCRIPT_HEBREW || script == USCRIPT_ARABIC)) return true;
+  return (cp >= 0x0590 && cp <= 0x06FF) || (cp >= 0xFB1D && cp <= 0xFB4F);
+}
+
+ParagraphLevels ResolveParagraph(const std::vector<BidiUnit>& units, bool baseRtl) {
+  ParagraphLevels out;
+  out.runs.resize(units.size());
+  out.separatorLevels.assign(units.size(), baseRtl ? 1 : 0);
   std::u16string text;
-  std::vector<int32_t> firstChar(words.size()), strongChar(words.size(), -1);
-  for (size_t w = 0; w < words.size(); ++w) {
-    if (w) text += u' ';
-    firstChar[w] = static_cast<int32_t>(text.size());
-    for (size_t i = 0; i < words[w].size();) {
-      char32_t cp = NextCodePoint(words[w], i);
-      if (strongChar[w] < 0 && isStrong(u_charDirection(static_cast<UChar32>(cp)))) {
-        strongChar[w] = static_cast<int32_t>(text.size());
+  std::vector<int32_t> separatorAt(units.size(), -1), unitAt(units.size());
+  for (size_t u = 0; u < units.size(); ++u) {
+    if (units[u].separatorBefore) {
+      separatorAt[u] = static_cast<int32_t>(text.size());
+      appendUtf16(text, units[u].separatorBefore);
+    }
+    unitAt[u] = static_cast<int32_t>(text.size());
+    for (size_t i = 0; i < units[u].text.size();) appendUtf16(text, NextCodePoint(units[u].text, i));
+  }
+  std::vector<UBiDiLevel> levels(text.size(), baseRtl ? 1 : 0);
+  if (!text.empty()) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UBiDi, decltype(&ubidi_close)> bidi(ubidi_open(), &ubidi_close);
+    ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                  baseRtl ? 1 : 0, nullptr, &status);
+    const UBiDiLevel* resolved = U_SUCCESS(status) ? ubidi_getLevels(bidi.get(), &status) : nullptr;
+    if (U_SUCCESS(status) && resolved) levels.assign(resolved, resolved + text.size());
+  }
+  for (size_t u = 0; u < units.size(); ++u) {
+    if (separatorAt[u] >= 0) out.separatorLevels[u] = levels[separatorAt[u]];
+    std::string_view t = units[u].text;
+    auto& runs = out.runs[u];
+    size_t at = static_cast<size_t>(unitAt[u]);
+    for (size_t i = 0; i < t.size();) {
+      size_t start = i;
+      char32_t cp = NextCodePoint(t, i);
+      int level = levels[at];
+      bool visual = InVisualRun(cp);
+      at += cp < 0x10000 ? 1 : 2;
+      // A mark stays with the letter before it, whatever its own class says.
+      if (!runs.empty() && (isMark(cp) || (runs.back().level == level && runs.back().visual == visual))) {
+        runs.back().end = i;
+        continue;
       }
-      appendUtf16(text, cp);
+      runs.push_back({start, i, level, visual});
     }
   }
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UBiDi, decltype(&ubidi_close)> bidi(ubidi_open(), &ubidi_close);
-  ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
-                baseRtl ? 1 : 0, nullptr, &status);
-  if (U_FAILURE(status)) return levels;
-  const UBiDiLevel* charLevels = ubidi_getLevels(bidi.get(), &status);
-  if (U_FAILURE(status)) return levels;
-  for (size_t w = 0; w < words.size(); ++w) {
-    if (words[w].empty()) continue;
-    levels[w] = charLevels[strongChar[w] >= 0 ? strongChar[w] : firstChar[w]];
+  return out;
+}
+
+std::string RightToLeftDrawn(std::string_view logical) {
+  std::vector<std::vector<char32_t>> clusters;
+  for (size_t i = 0; i < logical.size();) {
+    char32_t cp = NextCodePoint(logical, i);
+    if (clusters.empty() || !isMark(cp)) clusters.emplace_back();
+    clusters.back().push_back(cp);
   }
-  return levels;
+  std::string out;
+  out.reserve(logical.size());
+  for (auto it = clusters.rbegin(); it != clusters.rend(); ++it) {
+    for (char32_t cp : *it) appendUtf8(out, static_cast<char32_t>(u_charMirror(static_cast<UChar32>(cp))));
+  }
+  return out;
 }
 
 std::vector<int> VisualOrder(const std::vector<int>& levels) {

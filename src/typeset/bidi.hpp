@@ -1,7 +1,12 @@
 #pragma once
-// Word-level bidirectional ordering. Characters inside a word are never reordered: the
-// text arrives with each right-to-left word already in visual order.
+// Bidirectional ordering of the pieces of a paragraph. The text arrives with every
+// right-to-left run (Hebrew or Arabic letters, their marks and script punctuation)
+// already reversed into visual order; everything else is in logical order. So the
+// engine never reorders the characters of such a run, only whole pieces: a word is cut
+// where such a run begins or ends and where its bidi level changes, and each piece then
+// takes its place by its own level.
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,12 +15,39 @@ namespace kelvarinth::typeset {
 // Direction of the first strong letter (true: right to left); nullopt when none.
 std::optional<bool> FirstStrongIsRtl(std::string_view utf8);
 
-// Levels of the words of one line, by the Unicode bidi algorithm over the line's
-// text (words joined by spaces): a word takes the level of its first strong letter,
-// or the level the algorithm resolved for its first character when it has none.
-std::vector<int> WordLevels(const std::vector<std::string_view>& words, bool baseRtl);
+// Whether the character belongs to a run that arrives already in visual order.
+bool InVisualRun(char32_t cp);
 
-// Indices of the words in visual order, left to right, by the standard rule:
+// One unit of a paragraph in stored order: a word, or a stand-in character for an
+// image or a line break, with the separator (a space, a no-break space) before it.
+struct BidiUnit {
+  std::string_view text;
+  char32_t separatorBefore = 0;  // 0: glued to the unit before
+};
+
+// A piece of a unit: bytes [begin, end) of its text, all at one level and all either
+// inside or outside a visual run.
+struct DirectionalRun {
+  size_t begin = 0, end = 0;
+  int level = 0;
+  bool visual = false;
+};
+
+struct ParagraphLevels {
+  std::vector<std::vector<DirectionalRun>> runs;  // per unit, in stored order
+  std::vector<int> separatorLevels;               // per unit, of its separator
+};
+
+// Resolves the Unicode bidi levels over the whole paragraph and cuts each unit into
+// its directional runs.
+ParagraphLevels ResolveParagraph(const std::vector<BidiUnit>& units, bool baseRtl);
+
+// How a run in logical order that stands at a right-to-left level is drawn left to
+// right: characters reversed (each keeping the marks after it) and mirrored, so an
+// opening bracket still opens towards what it encloses.
+std::string RightToLeftDrawn(std::string_view logical);
+
+// Indices of the items in visual order, left to right, by the standard rule:
 // reverse every run at or above each level, from the highest level down.
 std::vector<int> VisualOrder(const std::vector<int>& levels);
 

@@ -8,7 +8,9 @@ namespace kelvarinth::typeset {
 
 namespace {
 
-enum class Gap { None, Breakable, NoBreak };
+// What separates a piece from the one before it. A no-break space is left alone while
+// the text fits, but is where an over-long run still breaks; a space under nowrap never is.
+enum class Gap { None, Breakable, NoBreak, Nowrap };
 
 // One unit of inline content: a word, an inline image, or a forced break.
 struct Piece {
@@ -17,6 +19,9 @@ struct Piece {
   const Style* style = nullptr;
   const Box* atom = nullptr;
   Gap gapBefore = Gap::None;
+  char32_t gapChar = ' ';  // the separator as written, for the bidi levels
+  int level = 0;           // bidi level of the piece
+  int gapLevel = 0;        // ... and of the separator before it
   double width = 0;     // content only
   double padStart = 0;  // decoration of inline boxes that open right before it
   double padEnd = 0;    // ... and that close right after it
@@ -45,6 +50,7 @@ struct Collector {
   std::vector<Piece> pieces;
   std::vector<const Box*> open;
   Gap pending = Gap::None;
+  char32_t pendingChar = ' ';
   double pendingPad = 0;
   std::vector<std::string> pendingAnchors;
   bool inWord = false;
@@ -54,11 +60,13 @@ struct Collector {
     p.kind = kind;
     p.style = style;
     p.gapBefore = pieces.empty() ? Gap::None : pending;
+    p.gapChar = pendingChar;
     p.padStart = pendingPad;
     p.inlines = open;
     p.anchors = std::move(pendingAnchors);
     pendingAnchors.clear();
     pending = Gap::None;
+    pendingChar = ' ';
     pendingPad = 0;
     pieces.push_back(std::move(p));
     return pieces.back();
@@ -71,8 +79,9 @@ struct Collector {
       bool space = cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == '\f';
       if (space || cp == 0xA0) {
         inWord = false;
-        Gap g = (cp == 0xA0 || style->noWrap) ? Gap::NoBreak : Gap::Breakable;
-        if (pending != Gap::NoBreak) pending = g;
+        Gap g = style->noWrap ? Gap::Nowrap : cp == 0xA0 ? Gap::NoBreak : Gap::Breakable;
+        pending = std::max(pending, g);
+        if (cp == 0xA0) pendingChar = cp;
         continue;
       }
       if (!inWord || pending != Gap::None) {
@@ -127,21 +136,72 @@ double gapWidth(LayoutContext& ctx, const Piece& p) {
   return ctx.fonts.Shape(" ", *p.style).width;
 }
 
-// Splits a word that is wider than the line where overflow-wrap lets it break.
-std::vector<Piece> splitWord(LayoutContext& ctx, const Piece& word, double width) {
-  std::vector<Piece> parts;
-  std::string_view rest = word.text;
-  while (!rest.empty()) {
-    size_t take = 0, i = 0;
-    while (i < rest.size()) {
-      size_t next = i;
-      NextCodePoint(rest, next);
-      if (take > 0 && ctx.fonts.Shape(rest.substr(0, next), *word.style).width > width) break;
-      take = i = next;
+double outerWidth(const Piece& p) { return p.width + p.padStart + p.padEnd; }
+
+// Cuts words at their directional runs (see bidi.hpp) and gives every piece and every
+// separator its bidi level, resolved over the whole paragraph. A run in logical order
+// at a right-to-left level is turned into the order it is drawn in.
+std::vector<Piece> resolveDirections(std::vector<Piece> pieces, bool baseRtl) {
+  std::vector<BidiUnit> units;
+  units.reserve(pieces.size());
+  for (const Piece& p : pieces) {
+    std::string_view text = p.kind == Piece::Kind::Word ? std::string_view(p.text)
+                            : p.kind == Piece::Kind::Atom ? std::string_view("\uFFFC")
+                                                          : std::string_view("\u2028");
+    units.push_back({text, p.gapBefore == Gap::None ? U'\0' : p.gapChar});
+  }
+  ParagraphLevels levels = ResolveParagraph(units, baseRtl);
+  std::vector<Piece> out;
+  out.reserve(pieces.size());
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    Piece& p = pieces[i];
+    p.gapLevel = levels.separatorLevels[i];
+    const auto& runs = levels.runs[i];
+    if (p.kind != Piece::Kind::Word || runs.empty()) {
+      p.level = runs.empty() ? (baseRtl ? 1 : 0) : runs.front().level;
+      out.push_back(std::move(p));
+      continue;
     }
+    for (size_t k = 0; k < runs.size(); ++k) {
+      const DirectionalRun& run = runs[k];
+      Piece part = p;
+      std::string_view text = std::string_view(p.text).substr(run.begin, run.end - run.begin);
+      part.text = run.level % 2 == 1 && !run.visual ? RightToLeftDrawn(text) : std::string(text);
+      part.level = run.level;
+      if (k > 0) {
+        part.gapBefore = Gap::None;
+        part.padStart = 0;
+        part.anchors.clear();
+      }
+      if (k + 1 < runs.size()) part.padEnd = 0;
+      out.push_back(std::move(part));
+    }
+  }
+  return out;
+}
+
+// Splits a word that is wider than the line where overflow-wrap lets it break. The parts
+// come in reading order: a right-to-left word is stored as drawn, so its first part is
+// taken from the end.
+std::vector<Piece> splitWord(LayoutContext& ctx, const Piece& word, double width) {
+  std::vector<size_t> bounds{0};
+  for (size_t i = 0; i < word.text.size();) {
+    NextCodePoint(word.text, i);
+    bounds.push_back(i);
+  }
+  const bool fromEnd = word.level % 2 == 1;
+  auto measure = [&](size_t a, size_t b) {
+    return ctx.fonts.Shape(std::string_view(word.text).substr(bounds[a], bounds[b] - bounds[a]), *word.style).width;
+  };
+  std::vector<Piece> parts;
+  size_t lo = 0, hi = bounds.size() - 1;  // code points not yet taken
+  while (lo < hi) {
+    size_t take = 1;
+    while (take < hi - lo && measure(fromEnd ? hi - take - 1 : lo, fromEnd ? hi : lo + take + 1) <= width) ++take;
+    size_t a = fromEnd ? hi - take : lo, b = fromEnd ? hi : lo + take;
     Piece p = word;
-    p.text = std::string(rest.substr(0, take));
-    p.width = ctx.fonts.Shape(p.text, *word.style).width;
+    p.text = word.text.substr(bounds[a], bounds[b] - bounds[a]);
+    p.width = measure(a, b);
     if (!parts.empty()) {
       p.gapBefore = Gap::None;
       p.padStart = 0;
@@ -149,46 +209,87 @@ std::vector<Piece> splitWord(LayoutContext& ctx, const Piece& word, double width
       parts.back().padEnd = 0;
     }
     parts.push_back(std::move(p));
-    rest.remove_prefix(take);
+    (fromEnd ? hi : lo) = fromEnd ? hi - take : lo + take;
   }
   if (!parts.empty()) parts.back().padEnd = word.padEnd;
   return parts;
 }
 
-std::vector<std::vector<Piece>> breakLines(LayoutContext& ctx, std::vector<Piece> pieces, double width) {
-  std::vector<std::vector<Piece>> lines(1);
-  double used = 0;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    Piece& p = pieces[i];
-    if (p.kind == Piece::Kind::Break) {
-      lines.emplace_back();
-      used = 0;
-      continue;
-    }
-    double w = p.width + p.padStart + p.padEnd;
-    double gap = lines.back().empty() ? 0 : gapWidth(ctx, p);
-    bool fits = used + gap + w <= width + 0.01;
-    if (!fits && !lines.back().empty() && p.gapBefore == Gap::Breakable) {
-      lines.emplace_back();
-      used = 0;
-      gap = 0;
-    }
-    if (lines.back().empty() && w > width + 0.01 && p.kind == Piece::Kind::Word && p.style->BreakAnywhere() &&
-        !p.style->noWrap) {
-      auto parts = splitWord(ctx, p, std::max(1.0, width - p.padStart - p.padEnd));
-      for (size_t k = 0; k < parts.size(); ++k) {
-        if (k > 0) lines.emplace_back();
-        used = parts[k].width + parts[k].padStart + parts[k].padEnd;
-        lines.back().push_back(std::move(parts[k]));
-      }
-      continue;
-    }
-    used += gap + w;
-    lines.back().push_back(std::move(p));
-  }
-  if (lines.back().empty()) lines.pop_back();
-  return lines;
+// Whether a line may break before `p` when what it belongs to cannot fit on a line of
+// its own: at a no-break space, or inside a word where overflow-wrap allows it.
+bool emergencyBreak(const Piece& p) {
+  if (p.kind == Piece::Kind::Break || p.style->noWrap) return false;
+  if (p.gapBefore == Gap::NoBreak) return true;
+  return p.gapBefore == Gap::None && p.style->BreakAnywhere();
 }
+
+// Greedy line filling. A unit is what lies between two breakable spaces (words joined
+// by no-break spaces, pieces of one word); it moves to a new line whole, and only a
+// unit wider than a whole line is broken inside.
+class LineFiller {
+ public:
+  LineFiller(LayoutContext& ctx, double width) : ctx_(ctx), width_(width) {}
+
+  std::vector<std::vector<Piece>> Fill(std::vector<Piece>& pieces) {
+    for (size_t i = 0; i < pieces.size();) {
+      if (pieces[i].kind == Piece::Kind::Break) {
+        lines_.emplace_back();
+        used_ = 0;
+        ++i;
+        continue;
+      }
+      size_t j = i + 1;
+      double w = outerWidth(pieces[i]);
+      for (; j < pieces.size() && pieces[j].kind != Piece::Kind::Break && pieces[j].gapBefore != Gap::Breakable; ++j) {
+        w += gapWidth(ctx_, pieces[j]) + outerWidth(pieces[j]);
+      }
+      if (!empty() && !fits(gapWidth(ctx_, pieces[i]) + w)) newLine();
+      if (!empty() || fits(w)) {
+        for (size_t k = i; k < j; ++k) put(std::move(pieces[k]));
+      } else {
+        breakUnit(pieces, i, j);
+      }
+      i = j;
+    }
+    if (lines_.back().empty()) lines_.pop_back();
+    return std::move(lines_);
+  }
+
+ private:
+  bool empty() const { return lines_.back().empty(); }
+  bool fits(double w) const { return used_ + w <= width_ + 0.01; }
+  double advance(const Piece& p) { return (empty() ? 0 : gapWidth(ctx_, p)) + outerWidth(p); }
+  void newLine() {
+    lines_.emplace_back();
+    used_ = 0;
+  }
+  void put(Piece p) {
+    used_ += advance(p);
+    lines_.back().push_back(std::move(p));
+  }
+
+  void breakUnit(std::vector<Piece>& pieces, size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      Piece& p = pieces[k];
+      if (!empty() && !fits(advance(p)) && emergencyBreak(p)) newLine();
+      if (empty() && !fits(outerWidth(p)) && p.kind == Piece::Kind::Word && p.style->BreakAnywhere() &&
+          !p.style->noWrap) {
+        auto parts = splitWord(ctx_, p, std::max(1.0, width_ - p.padStart - p.padEnd));
+        for (size_t m = 0; m < parts.size(); ++m) {
+          if (m > 0) newLine();
+          put(std::move(parts[m]));
+        }
+        continue;
+      }
+      put(std::move(p));
+    }
+  }
+
+  LayoutContext& ctx_;
+  double width_;
+  double used_ = 0;
+  std::vector<std::vector<Piece>> lines_{1};
+};
 
 struct VMetrics {
   double ascent, descent;
@@ -231,38 +332,44 @@ Placed LayoutInlineContent(LayoutContext& ctx, const Box& block, double x, doubl
   for (const auto& c : block.children) collector.walk(*c);
   std::vector<Piece>& pieces = collector.pieces;
   std::string paragraph;
-  for (auto& p : pieces) {
-    if (p.kind == Piece::Kind::Word) {
-      p.width = ctx.fonts.Shape(p.text, *p.style).width;
-      paragraph += p.text + " ";
-    } else if (p.kind == Piece::Kind::Atom) {
-      p.width = measureAtom(ctx, *p.atom, width).Width();
-    }
+  for (const auto& p : pieces) {
+    if (p.kind == Piece::Kind::Word) paragraph += p.text + " ";
   }
   bool baseRtl = FirstStrongIsRtl(paragraph).value_or(bs.rtl);
-  auto lines = breakLines(ctx, std::move(pieces), width);
+  pieces = resolveDirections(std::move(pieces), baseRtl);
+  for (auto& p : pieces) {
+    if (p.kind == Piece::Kind::Word) p.width = ctx.fonts.Shape(p.text, *p.style).width;
+    else if (p.kind == Piece::Kind::Atom) p.width = measureAtom(ctx, *p.atom, width).Width();
+  }
+  auto lines = LineFiller(ctx, width).Fill(pieces);
 
   Placed out;
   double cursor = y;
   VMetrics strut = textMetrics(ctx, bs);
   TextAlign align = physicalAlign(bs);
   for (auto& line : lines) {
-    std::vector<std::string_view> words;
-    for (const auto& p : line) words.push_back(p.kind == Piece::Kind::Atom ? std::string_view("\uFFFC") : p.text);
-    std::vector<int> order = VisualOrder(WordLevels(words, baseRtl));
-
-    // Gaps sit between words that were neighbours in the text; words brought together
-    // by reordering are separated by the wider of their gaps.
-    auto gapBetween = [&](int left, int right) {
-      if (right == left + 1) return gapWidth(ctx, line[right]);
-      if (left == right + 1) return gapWidth(ctx, line[left]);
-      return std::max(gapWidth(ctx, line[left]), gapWidth(ctx, line[right]));
+    // Separators are reordered with the pieces: a space takes its own level, so it
+    // stays between the two pieces it separated in the text.
+    struct Slot {
+      size_t piece;
+      bool separator;
+    };
+    std::vector<Slot> slots;
+    std::vector<int> levels;
+    for (size_t k = 0; k < line.size(); ++k) {
+      if (k > 0 && line[k].gapBefore != Gap::None) {
+        slots.push_back({k, true});
+        levels.push_back(line[k].gapLevel);
+      }
+      slots.push_back({k, false});
+      levels.push_back(line[k].level);
+    }
+    std::vector<int> order = VisualOrder(levels);
+    auto slotWidth = [&](const Slot& s) {
+      return s.separator ? gapWidth(ctx, line[s.piece]) : outerWidth(line[s.piece]);
     };
     double total = 0;
-    for (size_t k = 0; k < order.size(); ++k) {
-      const Piece& p = line[order[k]];
-      total += p.width + p.padStart + p.padEnd + (k ? gapBetween(order[k - 1], order[k]) : 0);
-    }
+    for (const Slot& s : slots) total += slotWidth(s);
     double ascent = strut.ascent, descent = strut.descent;
     for (const auto& p : line) {
       if (p.kind == Piece::Kind::Atom) {
@@ -285,9 +392,13 @@ Placed LayoutInlineContent(LayoutContext& ctx, const Box& block, double x, doubl
     };
     std::vector<std::pair<const Box*, Span>> spans;
     double pen = lineX;
-    for (size_t k = 0; k < order.size(); ++k) {
-      const Piece& p = line[order[k]];
-      if (k) pen += gapBetween(order[k - 1], order[k]);
+    for (int index : order) {
+      const Slot& slot = slots[index];
+      if (slot.separator) {
+        pen += slotWidth(slot);
+        continue;
+      }
+      const Piece& p = line[slot.piece];
       // In a right-to-left line the opening decoration of an inline box is on the right.
       double leftPad = baseRtl ? p.padEnd : p.padStart;
       double rightPad = baseRtl ? p.padStart : p.padEnd;
@@ -304,7 +415,7 @@ Placed LayoutInlineContent(LayoutContext& ctx, const Box& block, double x, doubl
       }
       pen += p.width;
       for (const Box* b : p.inlines) {
-        auto it = std::find_if(spans.begin(), spans.end(), [b](const auto& s) { return s.first == b; });
+        auto it = std::find_if(spans.begin(), spans.end(), [b](const auto& entry) { return entry.first == b; });
         if (it == spans.end()) spans.push_back({b, {boxLeft, pen + rightPad}});
         else {
           it->second.left = std::min(it->second.left, boxLeft);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "typeset/render.hpp"
@@ -89,11 +90,18 @@ std::vector<std::string> lineTexts(const std::vector<Word>& ws, double baseline)
 
 TEST(Layout, RightToLeftWordsAreOrderedRightToLeft) {
   // Words arrive in visual order inside each word; their order comes from the bidi
-  // levels: the first word stands on the right.
-  auto ws = words(render(document("", "<p>א1 ב2 ג3</p>")));
+  // levels: the first word stands on the right, and the line ends at the right edge.
+  std::string dump = render(document("", "<p>אא בב גג</p>"));
+  auto ws = words(dump);
   ASSERT_EQ(ws.size(), 3u);
-  EXPECT_EQ(lineTexts(ws, ws[0].baseline), (std::vector<std::string>{"ג3", "ב2", "א1"}));
-  EXPECT_NEAR(ws[0].x + 0, 290 - (ws[0].x > 0 ? 290 - ws[0].x : 0), 1e-9);
+  EXPECT_EQ(lineTexts(ws, ws[0].baseline), (std::vector<std::string>{"גג", "בב", "אא"}));
+  double right = 0;
+  for (const std::string& line : lines(dump, "text ")) {
+    double x, baseline, width;
+    ASSERT_EQ(std::sscanf(line.c_str(), "text %lf %lf w %lf", &x, &baseline, &width), 3);
+    right = std::max(right, x + width);
+  }
+  EXPECT_NEAR(right, 290, 0.05);
 }
 
 TEST(Layout, MixedLineKeepsNumbersAndLatinInTheirRuns) {
@@ -105,7 +113,8 @@ TEST(Layout, MixedLineKeepsNumbersAndLatinInTheirRuns) {
       // "178 ס״מ" in visual order: the number stands on the right of the unit.
       {"<p>178 מ״ס</p>", {"מ״ס", "178"}},
       {"<p>אבג Hello world גדה</p>", {"גדה", "Hello", "world", "אבג"}},
-      {"<p>םש: Moshe 31</p>", {"Moshe", "31", "םש:"}},
+      // The colon ends the Hebrew word, so it stands on that word's left.
+      {"<p>םש: Moshe 31</p>", {"Moshe", "31", ":", "םש"}},
       // A Latin paragraph is laid out left to right whatever the document direction.
       {"<p>Hello big world</p>", {"Hello", "big", "world"}},
   };
@@ -113,6 +122,34 @@ TEST(Layout, MixedLineKeepsNumbersAndLatinInTheirRuns) {
     auto ws = words(render(document("", c.body)));
     ASSERT_FALSE(ws.empty()) << c.body;
     EXPECT_EQ(lineTexts(ws, ws[0].baseline), c.leftToRight) << c.body;
+  }
+}
+
+TEST(Layout, PunctuationTakesItsPlaceByItsOwnLevel) {
+  // What the document pipeline hands over: each Hebrew run reversed in place, words of
+  // a Hebrew phrase joined by no-break spaces, everything else as written.
+  const std::string nbsp = "\xC2\xA0";
+  struct Case {
+    std::string text;
+    std::vector<std::string> leftToRight;
+  };
+  const Case cases[] = {
+      // "חמה, פתוחה": the comma follows the first word, on its left.
+      {"המח, החותפ", {"החותפ", ",", "המח"}},
+      // A note's final full stop stands at the left end of the line.
+      {"החפשמה" + nbsp + "תשקבמ" + nbsp + "םילשוריב.", {".", "םילשוריב", "תשקבמ", "החפשמה"}},
+      // A phone number and an e-mail address inside Hebrew read left to right.
+      {"ןופלט: 050-1234567, ל״אוד david@example.com.",
+       {".", "david@example.com", "ל״אוד", ",", "050-1234567", ":", "ןופלט"}},
+      // Brackets are mirrored where they stand at a right-to-left level.
+      {"(םולש) (A)", {"(", "A", ")", "(", "םולש", ")"}},
+      // Latin-only text keeps its punctuation inside its words.
+      {"Hello, world.", {"Hello,", "world."}},
+  };
+  for (const Case& c : cases) {
+    auto ws = words(render(document("", "<p>" + c.text + "</p>")));
+    ASSERT_FALSE(ws.empty()) << c.text;
+    EXPECT_EQ(lineTexts(ws, ws[0].baseline), c.leftToRight) << c.text;
   }
 }
 
@@ -137,11 +174,12 @@ TEST(Layout, FallbackFontDrawsWhatTheHebrewFaceLacks) {
 
 TEST(Layout, LinesBreakAtSpacesOnlyAndLongWordsBreakWhereAllowed) {
   std::string nbsp = "\xC2\xA0";
-  // The no-break space keeps two words on one line; they still order right to left.
-  auto ws = words(render(document(".w{width:60pt}", "<div class=w>אאאאאא" + nbsp + "בבבבבב גג</div>")));
+  // The no-break space keeps two words on one line while they fit on one; they still
+  // order right to left.
+  auto ws = words(render(document(".w{width:90pt}", "<div class=w>אאאאאא" + nbsp + "בבבבבב גגגגגג</div>")));
   ASSERT_EQ(ws.size(), 3u);
   auto find = [&](const std::string& t) { return *std::find_if(ws.begin(), ws.end(), [&](const Word& w) { return w.text == t; }); };
-  Word first = find("אאאאאא"), second = find("בבבבבב"), third = find("גג");
+  Word first = find("אאאאאא"), second = find("בבבבבב"), third = find("גגגגגג");
   EXPECT_EQ(first.baseline, second.baseline);
   EXPECT_LT(second.x, first.x);
   EXPECT_GT(third.baseline, first.baseline);
@@ -149,13 +187,83 @@ TEST(Layout, LinesBreakAtSpacesOnlyAndLongWordsBreakWhereAllowed) {
   std::string longWord(60, 'a');
   auto plain = words(render(document(".w{width:60pt}", "<div class=w>" + longWord + "</div>")));
   EXPECT_EQ(plain.size(), 1u) << "no break opportunity: the word overflows";
-  auto anywhere = words(render(document(".w{width:60pt;overflow-wrap:anywhere}", "<div class=w>" + longWord + "</div>")));
+  auto anywhere = words(render(document(".w{margin-left:230pt;overflow-wrap:anywhere}", "<div class=w>" + longWord + "</div>")));
   ASSERT_GT(anywhere.size(), 2u);
   std::string joined;
   for (const auto& w : anywhere) joined += w.text;
   EXPECT_EQ(joined, longWord);
   auto nowrap = words(render(document(".w{width:30pt;white-space:nowrap}", "<div class=w>א ב ג ד ה ו</div>")));
   for (const auto& w : nowrap) EXPECT_EQ(w.baseline, nowrap[0].baseline);
+}
+
+// Lines of one paragraph: the words of each baseline from right to left, top line first.
+std::vector<std::vector<Word>> rightToLeftLines(std::vector<Word> ws) {
+  std::sort(ws.begin(), ws.end(), [](const Word& a, const Word& b) {
+    return std::tie(a.page, a.baseline, b.x) < std::tie(b.page, b.baseline, a.x);
+  });
+  std::vector<std::vector<Word>> out;
+  for (const Word& w : ws) {
+    if (out.empty() || std::abs(out.back().front().baseline - w.baseline) > 0.05) out.emplace_back();
+    out.back().push_back(w);
+  }
+  return out;
+}
+
+TEST(Layout, RunJoinedByNoBreakSpacesBreaksWhenItCannotFitALine) {
+  // A Hebrew note as the pipeline hands it: every word reversed, all joined by no-break
+  // spaces. Words are numbered by a Hebrew letter so the reading order can be checked.
+  const std::string nbsp = "\xC2\xA0";
+  const std::vector<std::string> letters = {"א", "ב", "ג", "ד", "ה", "ו", "ז", "ח", "ט", "י", "כ", "ל"};
+  std::string note;
+  for (size_t i = 0; i < letters.size(); ++i) note += (i ? nbsp : "") + "םולש" + letters[i];
+  struct Case {
+    std::string css, html;
+    double left, right;
+  };
+  const Case cases[] = {
+      {".w{margin-left:210pt}", "<div class=w>" + note + "</div>", 210, 290},
+      // A cell of a left-to-right table whose text breaks anywhere, beside another cell.
+      {"table{width:100%;border-collapse:collapse;table-layout:fixed;direction:ltr}"
+       "td{padding:0;overflow-wrap:anywhere;text-align:right}",
+       "<table><colgroup><col style='width:30%'><col style='width:70%'></colgroup><tr><td>" + note +
+           "</td><td>בב</td></tr></table>",
+       10, 94},
+  };
+  for (const Case& c : cases) {
+    auto ws = words(render(document(c.css, c.html)));
+    std::vector<Word> noteWords;
+    for (const Word& w : ws) {
+      if (w.text != "בב") noteWords.push_back(w);
+    }
+    ASSERT_EQ(noteWords.size(), letters.size()) << c.html;
+    auto rows = rightToLeftLines(noteWords);
+    ASSERT_GT(rows.size(), 2u) << "the run wraps";
+    size_t next = 0;
+    for (const auto& row : rows) {
+      for (const Word& w : row) {
+        EXPECT_EQ(w.text, "םולש" + letters[next++]) << "read right to left, top line first";
+        EXPECT_GE(w.x, c.left - 0.05) << w.text;
+      }
+      // The right end of the line is the start of its first word.
+      EXPECT_LE(row.front().x, c.right) << row.front().text;
+    }
+  }
+
+  // A word longer than the line breaks where overflow-wrap allows; its reading start (the
+  // end of the stored text) comes first.
+  std::string word;
+  for (int i = 0; i < 4; ++i) {
+    for (const auto& l : letters) word += l;
+  }
+  auto parts = rightToLeftLines(words(render(document(".w{margin-left:230pt;overflow-wrap:anywhere}", "<div class=w>" + word + "</div>"))));
+  ASSERT_GT(parts.size(), 2u);
+  std::string joined;
+  for (const auto& row : parts) {
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_GE(row[0].x, 230 - 0.05);
+    joined = row[0].text + joined;
+  }
+  EXPECT_EQ(joined, word);
 }
 
 TEST(Layout, TableHeaderRepeatsOnEveryPage) {
