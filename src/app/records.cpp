@@ -77,7 +77,14 @@ std::vector<candidate::Candidate> App::SearchCandidates(const candidate::SearchF
   } catch (const std::exception&) {
     return list;
   }
-  std::map<std::int64_t, std::string> names;  // each partner's card is read at most once
+  // Each partner's name is worked out once; partners in the list itself need no read.
+  std::map<std::int64_t, std::string> names;
+  for (const auto& c : list) {
+    if (partners.contains(c.ID)) {
+      std::string name = candidate::TrimSpace(c.FirstName + " " + c.LastName);
+      names.emplace(c.ID, name.empty() ? "#" + std::to_string(c.ID) : std::move(name));
+    }
+  }
   auto nameOf = [&](std::int64_t partnerID) -> const std::string& {
     auto it = names.find(partnerID);
     if (it != names.end()) return it->second;

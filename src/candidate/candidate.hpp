@@ -104,6 +104,17 @@ std::string FullName(const Candidate& c);
 void to_json(nlohmann::json& j, const Reference& r);
 void from_json(const nlohmann::json& j, Reference& r);
 void to_json(nlohmann::json& j, const Candidate& c);
+// Moves the texts instead of copying them: a search result is encoded once and dropped.
+void to_json(nlohmann::json& j, Candidate&& c);
 void from_json(const nlohmann::json& j, Candidate& c);
 
 }  // namespace kelvarinth::candidate
+
+// A list of cards handed over by value (a search result) is encoded card by card with the
+// moving form; the library's own list encoding would copy every text of every card.
+template <>
+struct nlohmann::adl_serializer<std::vector<kelvarinth::candidate::Candidate>, void> {
+  static void to_json(nlohmann::json& j, const std::vector<kelvarinth::candidate::Candidate>& list);
+  static void to_json(nlohmann::json& j, std::vector<kelvarinth::candidate::Candidate>&& list);
+  static void from_json(const nlohmann::json& j, std::vector<kelvarinth::candidate::Candidate>& list);
+};

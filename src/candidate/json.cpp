@@ -1,3 +1,5 @@
+#include <type_traits>
+
 #include <nlohmann/json.hpp>
 
 #include "candidate/candidate.hpp"
@@ -85,10 +87,17 @@ void eachScalar(Card& c, Visit&& v) {
   v("hebrewBirthLabel", c.HebrewBirthLabel);
 }
 
-void to_json(json& j, const Candidate& c) {
+namespace {
+
+template <class Card>
+void encode(json& j, Card&& c) {
   j = json::object();
   auto& o = j.get_ref<json::object_t&>();
-  eachScalar(c, [&](const char* key, const auto& value) { o.emplace(key, value); });
+  if constexpr (std::is_const_v<std::remove_reference_t<Card>>) {
+    eachScalar(c, [&](const char* key, const auto& value) { o.emplace(key, value); });
+  } else {
+    eachScalar(c, [&](const char* key, auto& value) { o.emplace(key, std::move(value)); });
+  }
   json refs = json::array();
   auto& arr = refs.get_ref<json::array_t&>();
   arr.reserve(c.References.size());
@@ -103,6 +112,12 @@ void to_json(json& j, const Candidate& c) {
   if (!c.MatchPartnerName.empty()) o.emplace("matchPartnerName", c.MatchPartnerName);
   if (!c.MatchPairStatus.empty()) o.emplace("matchPairStatus", c.MatchPairStatus);
 }
+
+}  // namespace
+
+void to_json(json& j, const Candidate& c) { encode(j, c); }
+
+void to_json(json& j, Candidate&& c) { encode(j, c); }
 
 void from_json(const json& j, Candidate& c) {
   const JsonFields f(j, "candidate");
@@ -151,3 +166,30 @@ void from_json(const json& j, SearchFilter& s) {
 }
 
 }  // namespace kelvarinth::candidate
+
+namespace nlohmann {
+
+using kelvarinth::candidate::Candidate;
+
+void adl_serializer<std::vector<Candidate>>::to_json(json& j, const std::vector<Candidate>& list) {
+  json::array_t arr;
+  arr.reserve(list.size());
+  for (const auto& c : list) arr.emplace_back(c);
+  j = std::move(arr);
+}
+
+void adl_serializer<std::vector<Candidate>>::to_json(json& j, std::vector<Candidate>&& list) {
+  json::array_t arr;
+  arr.reserve(list.size());
+  for (auto& c : list) arr.emplace_back(std::move(c));
+  list.clear();
+  j = std::move(arr);
+}
+
+void adl_serializer<std::vector<Candidate>>::from_json(const json& j, std::vector<Candidate>& list) {
+  if (!j.is_array()) throw kelvarinth::Error("candidates: expected array");
+  list.clear();
+  for (const auto& e : j) list.push_back(e.get<Candidate>());
+}
+
+}  // namespace nlohmann
