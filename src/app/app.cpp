@@ -44,7 +44,8 @@ void App::startup() {
   }
   cand_ = std::make_unique<candidate::Repo>(*store_);
   pairs_ = std::make_unique<pairs::Repo>(*store_);
-  // Meeting repository and matching engine are built here.
+  meetings_ = std::make_unique<meetings::Repo>(*store_);
+  match_ = std::make_unique<match::Engine>(*cand_, *pairs_);
   try {
     photos_ = std::make_unique<photos::Repo>(*store_, cfgDir_);
   } catch (const std::exception& e) {

@@ -2,12 +2,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "candidate/candidate.hpp"
 #include "candidate/repo.hpp"
 #include "candidate/search_filter.hpp"
+#include "match/engine.hpp"
+#include "meetings/meeting.hpp"
+#include "meetings/repo.hpp"
 #include "pairs/repo.hpp"
 #include "photos/photo.hpp"
 #include "photos/repo.hpp"
@@ -60,6 +64,26 @@ class App {
   photos::Photo AddCandidatePhotoBase64(std::int64_t candidateID, const std::string& fileName, const std::string& image);
   void DeleteCandidatePhoto(std::int64_t photoID);
 
+  // --- suggestions and comparison (matching.cpp)
+  std::vector<match::Suggestion> SuggestMatches(std::int64_t candidateID, const match::SuggestOptions& options);
+  match::CompareResult CompareCandidates(std::int64_t a, std::int64_t b);  // photos attached
+
+  // --- the match workflow (workflow.cpp)
+  pairs::Pair StartMeetings(std::int64_t a, std::int64_t b, std::int64_t score);
+  pairs::Pair RejectPair(std::int64_t a, std::int64_t b, const std::string& reason, const std::string& notes);
+  void UnrejectPair(std::int64_t a, std::int64_t b);
+  void CancelMatch(std::int64_t a, std::int64_t b);
+  void MarkInterested(std::int64_t pairID);
+  void DropPair(std::int64_t pairID);
+  void DeletePair(std::int64_t pairID);
+  std::vector<pairs::Pair> ListActivePairs();
+  pairs::Pair GetPair(std::int64_t pairID);
+
+  // --- meetings (meetings.cpp)
+  std::vector<meetings::Meeting> ListMeetings(std::int64_t pairID);
+  meetings::Meeting UpsertMeeting(meetings::Meeting m);
+  void DeleteMeeting(std::int64_t meetingID);
+
   shell::Shell& Shell() { return shell_; }
   const std::string& ConfigDir() const { return cfgDir_; }
 
@@ -69,6 +93,18 @@ class App {
   pairs::Repo& pairRepo();  // the pair repository, or Error("database not available")
   // Sets the card's photo list: the stored photos, or an empty list when they cannot be read.
   void attachPhotos(candidate::Candidate& c);
+  match::Engine& engine();        // or Error("database not available")
+  meetings::Repo& meetingRepo();  // or Error("database not available")
+
+  // Workflow steps (workflow.cpp).
+  void ensureCanStartNewMatch(std::int64_t candidateID);  // throws the refusal naming the card
+  void restoreCandidateIfMatchLocked(std::int64_t candidateID);
+  void releasePair(const pairs::Pair& p);  // frees both candidates and tells the web service
+  void undoPairWrite(const pairs::Pair& written, const std::optional<pairs::Pair>& before);
+  // The web cards of a pair. A failed lock stops StartMeetings; a status push logs its own
+  // failures and never reaches the caller.
+  void lockWebCards(std::int64_t a, std::int64_t b, const pairs::Pair& pair);
+  void pushWebStatus(std::int64_t a, std::int64_t b, const std::string& status, const std::string& pairID);
 
   shell::Shell& shell_;
   Deployment deployment_;
@@ -76,6 +112,8 @@ class App {
   std::unique_ptr<store::Store> store_;
   std::unique_ptr<candidate::Repo> cand_;
   std::unique_ptr<pairs::Repo> pairs_;
+  std::unique_ptr<meetings::Repo> meetings_;
+  std::unique_ptr<match::Engine> match_;  // refers to cand_ and pairs_, so it is declared after them
   std::unique_ptr<photos::Repo> photos_;  // absent when its folder cannot be made
   std::string cfgDir_;
 };

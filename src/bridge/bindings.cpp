@@ -5,6 +5,7 @@ namespace kelvarinth::bridge {
 void bindAll(Table& t, app::App& a) {
   bindShell(t, a);
   bindRecords(t, a);
+  bindMatching(t, a);
 }
 
 }  // namespace kelvarinth::bridge

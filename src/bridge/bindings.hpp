@@ -7,6 +7,7 @@ namespace kelvarinth::bridge {
 // One registration function a subject; bindAll calls them all.
 void bindShell(Table& t, app::App& a);
 void bindRecords(Table& t, app::App& a);
+void bindMatching(Table& t, app::App& a);
 
 void bindAll(Table& t, app::App& a);
 
