@@ -59,6 +59,17 @@ TEST(CandidateJsonTest, EmptyPartnerFieldsAreLeftOutAndUnfilledPhotosAreNull) {
   EXPECT_EQ(k.at("references"), json::array());
 }
 
+TEST(CandidateJsonTest, AListHandedOverByValueEncodesLikeOneByOne) {
+  Candidate c = sample();
+  c.MatchPartnerName = "Dan";
+  std::vector<Candidate> list{c, c};
+  const json byRef = list;
+  const json byValue = std::move(list);
+  EXPECT_EQ(byValue, json::array({json(c), json(c)}));
+  EXPECT_EQ(byRef, byValue);
+  EXPECT_EQ(byValue.get<std::vector<Candidate>>(), (std::vector<Candidate>{c, c}));
+}
+
 TEST(CandidateJsonTest, MissingKeysAndNullsAreZero) {
   const auto c = json::parse(R"({"firstName": "Avi", "heightCm": null, "references": null, "photos": null,
                                  "siblingsCount": 3.0})")
