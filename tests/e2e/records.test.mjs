@@ -17,9 +17,10 @@ before(async () => {
 });
 
 after(async () => {
-  if (session && session.pageErrors.length) console.log('page errors:', session.pageErrors);
-  const exit = await session?.close();
-  assert.deepEqual(exit, { code: 0, signal: null }, `kelvarinth-web did not stop cleanly:\n${session?.server.stderr()}`);
+  if (!session) return;
+  if (session.pageErrors.length) console.log('page errors:', session.pageErrors);
+  const exit = await session.close();
+  assert.deepEqual(exit, { code: 0, signal: null }, `kelvarinth-web did not stop cleanly:\n${session.server.stderr()}`);
 });
 
 const nav = (label) => page.locator('.nav-btn', { hasText: label });
@@ -130,6 +131,8 @@ test('opened, edited, given two photos shown in the viewer, frozen and unfrozen'
   ]);
   await page.locator('.thumb img').nth(1).waitFor();
   assert.equal(await page.locator('.thumb').count(), 2);
+  await page.locator('.thumb').first().scrollIntoViewIfNeeded();
+  await screenshot(page, 'editor-photos-he');
   const photos = await callApp(page, 'ListCandidatePhotos', id);
   assert.deepEqual(photos.map((p) => p.sortOrder), [0, 1]);
 

@@ -14,8 +14,9 @@ before(async () => {
 });
 
 after(async () => {
-  const exit = await session?.close();
-  assert.deepEqual(exit, { code: 0, signal: null }, `kelvarinth-web did not stop cleanly:\n${session?.server.stderr()}`);
+  if (!session) return;
+  const exit = await session.close();
+  assert.deepEqual(exit, { code: 0, signal: null }, `kelvarinth-web did not stop cleanly:\n${session.server.stderr()}`);
 });
 
 test(`${CARDS} cards render and sort without a visible stall`, async (t) => {

@@ -9,8 +9,9 @@ before(async () => {
 });
 
 after(async () => {
-  const exit = await session?.close();
-  assert.deepEqual(exit, { code: 0, signal: null }, `kelvarinth-web did not stop cleanly:\n${session?.server.stderr()}`);
+  if (!session) return;
+  const exit = await session.close();
+  assert.deepEqual(exit, { code: 0, signal: null }, `kelvarinth-web did not stop cleanly:\n${session.server.stderr()}`);
 });
 
 test('the page starts in Hebrew, right to left, and shows the backend version', async () => {
