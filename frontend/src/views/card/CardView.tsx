@@ -69,7 +69,9 @@ export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onU
           <h2>{t('Details')}</h2>
           <dl>
             <dt>{t('Phone:')}</dt>
-            <dd dir="ltr">{card.phone || '—'}</dd>
+            <dd>
+              <span dir="ltr">{card.phone || '—'}</span>
+            </dd>
             <dt>{t('Occupation:')}</dt>
             <dd>{card.occupation || '—'}</dd>
             <dt>{t('Education:')}</dt>
