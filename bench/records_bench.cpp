@@ -1,7 +1,8 @@
 // Timing program for the candidate records' hot paths; bench/records_compare.sh drives it.
 //   records_bench generate CONFIG_HOME N   fill CONFIG_HOME/kelvarinth/kelvarinth.db with N cards
 //   records_bench search CONFIG_HOME RUNS [QUERY]
-//                                         best seconds of SearchCandidates + JSON encoding
+//                                         best seconds of SearchCandidates + JSON encoding, through
+//                                         the JSON tree the bridge builds and through the direct writer
 //   records_bench hebdate RUNS             best seconds of our conversion and ICU's, same dates
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
+#include "candidate/json_writer.hpp"
 #include "hebdate/hebdate.hpp"
 #include "store/store.hpp"
 
@@ -143,17 +145,27 @@ int search(const std::string& configHome, int runs, const std::string& query) {
   a.startup();
   candidate::SearchFilter f;
   f.Query = query;
-  double best = 1e9;
+  double tree = 1e9, direct = 1e9;
   std::size_t rows = 0, bytes = 0;
   for (int i = 0; i < runs; ++i) {
-    const auto start = Clock::now();
-    const nlohmann::json result = a.SearchCandidates(f);  // as the bridge encodes it
-    const std::string body = result.dump();
-    best = std::min(best, secondsSince(start));
-    rows = result.size();
-    bytes = body.size();
+    auto start = Clock::now();
+    {
+      const nlohmann::json result = a.SearchCandidates(f);  // as the bridge encodes it today
+      const std::string body = result.dump();
+      rows = result.size();
+      bytes = body.size();
+    }
+    tree = std::min(tree, secondsSince(start));
+
+    start = Clock::now();
+    {
+      std::string body;
+      candidate::AppendJSON(body, a.SearchCandidates(f));
+      if (body.size() != bytes) throw Error("the two encodings differ in length");
+    }
+    direct = std::min(direct, secondsSince(start));
   }
-  std::printf("%.6f %zu %zu\n", best, rows, bytes);
+  std::printf("%.6f %.6f %zu %zu\n", tree, direct, rows, bytes);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times the search screen's call (SearchCandidates with JSON encoding) against the sqlite3
+# Times the search screen's call (SearchCandidates with JSON encoding, once through the JSON
+# tree the bridge builds and once through the direct writer) against the sqlite3
 # shell running the bare SELECT of the 46 card columns on the same file, for 10,000 and
 # 50,000 cards, and the Hebrew date conversion against ICU's Hebrew calendar; prints the
 # figures and the ratios.
@@ -32,7 +33,7 @@ best_of() {
   printf '%.6f' "$best"
 }
 
-printf '%-8s %-7s %9s %9s %7s %10s\n' cards query ours_s sqlite3_s ratio rows
+printf '%-8s %-7s %9s %9s %9s %7s %7s %8s\n' cards query tree_s direct_s sqlite3_s tree/sh direct/sh rows
 for n in 10000 50000; do
   home=$WORK/home-$n
   "$BIN" generate "$home" "$n" >/dev/null
@@ -46,9 +47,10 @@ for n in 10000 50000; do
       sql="SELECT $COLUMNS FROM candidates WHERE 1=1 AND (first_name LIKE $p OR last_name LIKE $p OR nickname LIKE $p OR phone LIKE $p OR city LIKE $p OR community LIKE $p OR kehillah LIKE $p OR shadchan_notes LIKE $p OR private_notes LIKE $p) $ORDER"
       label=text
     fi
-    read -r ours rows _bytes < <("$BIN" search "$home" "$RUNS" "$q")
+    read -r tree direct rows _bytes < <("$BIN" search "$home" "$RUNS" "$q")
     shell=$(best_of sqlite3 "$db" "$sql")
-    printf '%-8s %-7s %9.4f %9.4f %7.2f %10s\n' "$n" "$label" "$ours" "$shell" "$(echo "$ours / $shell" | bc -l)" "$rows"
+    printf '%-8s %-7s %9.4f %9.4f %9.4f %7.2f %7.2f %8s\n' "$n" "$label" "$tree" "$direct" "$shell" \
+      "$(echo "$tree / $shell" | bc -l)" "$(echo "$direct / $shell" | bc -l)" "$rows"
   done
 done
 
