@@ -10,6 +10,10 @@ if(NOT EXISTS ${SRC_DIR}/node_modules)
     message(FATAL_ERROR "npm ci failed in ${SRC_DIR}")
   endif()
 endif()
+# The page's share of the deployment settings, read by frontend/src/deployment.ts.
+set(ENV{VITE_MAKER_SITE_URL} "${MAKER_SITE_URL}")
+set(ENV{VITE_MAKER_SITE_LABEL} "${MAKER_SITE_LABEL}")
+set(ENV{VITE_MAKER_PHONE} "${MAKER_PHONE}")
 execute_process(COMMAND npx vite build --outDir ${OUT_DIR} --emptyOutDir --logLevel warn
   WORKING_DIRECTORY ${SRC_DIR} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
