@@ -66,6 +66,10 @@ std::vector<std::string> tokens(std::string_view s) {
   return out;
 }
 
+bool hasSeparator(std::string_view s) {
+  return s.find_first_of(",/") != std::string_view::npos || s.find("\xD8\x8C") != std::string_view::npos;
+}
+
 bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
@@ -123,7 +127,12 @@ bool overlapFold(std::string_view x, std::string_view y) {
   x = trimSpace(x);
   y = trimSpace(y);
   if (x.empty() || y.empty()) return false;
-  if (eqFold(x, y) || containsFold(x, y) || containsFold(y, x)) return true;
+  if (eqFold(x, y)) return true;
+  // Both are trimmed already, so the two containsFold checks reduce to one lowering each.
+  const std::string lx = lowerText(x), ly = lowerText(y);
+  if (contains(lx, ly) || contains(ly, lx)) return true;
+  // Without a separator each text is one token, which the whole-text check has just compared.
+  if (!hasSeparator(x) && !hasSeparator(y)) return false;
   const auto tx = tokens(x);
   const auto ty = tokens(y);
   for (const auto& a : tx) {
