@@ -24,6 +24,8 @@ struct Registry {
   std::map<std::string, std::unique_ptr<Face>> faces;
   std::vector<std::unique_ptr<std::string>> bytes;
   std::map<std::string, std::pair<std::string, int>> fontconfigCache;
+  // System font files by path and index: read and hashed once per process, not per render.
+  std::map<std::pair<std::string, int>, const Face*> systemFaces;
 };
 
 Registry& registry() {
@@ -135,10 +137,17 @@ std::pair<std::string, int> fontconfigFile(const std::string& family, char32_t m
 
 const Face* loadSystemFace(const std::pair<std::string, int>& file) {
   if (file.first.empty()) return nullptr;
+  Registry& r = registry();
+  {
+    std::lock_guard lock(r.mu);
+    if (auto it = r.systemFaces.find(file); it != r.systemFaces.end()) return it->second;
+  }
   Conversion disk;
   Resources reader(disk);
   auto bytes = reader.Load(file.first);
-  return bytes ? loadFace(std::move(*bytes), file.second) : nullptr;
+  const Face* face = bytes ? loadFace(std::move(*bytes), file.second) : nullptr;
+  std::lock_guard lock(r.mu);
+  return r.systemFaces[file] = face;
 }
 
 bool isMark(char32_t cp) {

@@ -16,13 +16,16 @@ uint32_t premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 }
 
 void fromRGBA(Image& img, const uint8_t* rgba, int w, int h) {
+  size_t count = static_cast<size_t>(w) * h;
+  // Every pixel is written below, so the buffer is not cleared first.
+  auto pixels = std::make_shared_for_overwrite<uint32_t[]>(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* p = rgba + i * 4;
+    pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
+  }
   img.width = w;
   img.height = h;
-  img.pixels.resize(static_cast<size_t>(w) * h);
-  for (size_t i = 0; i < img.pixels.size(); ++i) {
-    const uint8_t* p = rgba + i * 4;
-    img.pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
-  }
+  img.pixels = std::move(pixels);
 }
 
 bool isJpeg(const std::string& b) {
@@ -34,7 +37,7 @@ bool isWebp(const std::string& b) { return b.size() > 12 && b.compare(0, 4, "RIF
 
 }  // namespace
 
-Image DecodeImage(const std::string& bytes) {
+Image DecodeImage(std::string bytes) {
   Image img;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   if (isWebp(bytes)) {
@@ -49,21 +52,27 @@ Image DecodeImage(const std::string& bytes) {
   int w = 0, h = 0, channels = 0;
   int len = static_cast<int>(bytes.size());
   if (!stbi_info_from_memory(data, len, &w, &h, &channels) || static_cast<long>(w) * h > kMaxPixels) return img;
+  if (isJpeg(bytes)) {
+    // The size from the frame header is all layout needs; the PDF carries the file.
+    img.width = w;
+    img.height = h;
+    img.jpeg = std::make_shared<const std::string>(std::move(bytes));
+    return img;
+  }
   uint8_t* rgba = stbi_load_from_memory(data, len, &w, &h, &channels, 4);
   if (!rgba) return img;
   fromRGBA(img, rgba, w, h);
   stbi_image_free(rgba);
-  if (isJpeg(bytes)) img.jpeg = bytes;
   return img;
 }
 
 const Image& ImageCache::Get(const std::string& src) {
-  auto& slot = cache_[src];
-  if (slot) return *slot;
+  auto it = cache_.find(src);
+  if (it != cache_.end()) return *it->second;
   auto bytes = resources_.Load(src);
-  slot = std::make_unique<Image>(bytes ? DecodeImage(*bytes) : Image{});
-  slot->source = src.size() > 40 ? src.substr(0, 37) + "..." : src;
-  return *slot;
+  auto image = std::make_unique<Image>(bytes ? DecodeImage(std::move(*bytes)) : Image{});
+  image->source = src.size() > 40 ? src.substr(0, 37) + "..." : src;
+  return *cache_.emplace(src, std::move(image)).first->second;
 }
 
 }  // namespace kelvarinth::typeset

@@ -1,11 +1,11 @@
 #pragma once
-// Images: decoded once per render from data: URLs or paths. JPEG keeps its original
-// bytes so that it is embedded as it is; the rest become premultiplied ARGB pixels.
+// Images, read once per render from data: URLs or paths. A JPEG is never decoded: its
+// bytes are embedded as they are and only its header is read for the size. PNG, GIF
+// and WebP become premultiplied ARGB pixels.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "typeset/resources.hpp"
 
@@ -14,8 +14,9 @@ namespace kelvarinth::typeset {
 struct Image {
   std::string source;  // the src as written, shortened, for the recording painter
   int width = 0, height = 0;
-  std::string jpeg;             // the file itself when it is a JPEG
-  std::vector<uint32_t> pixels;  // premultiplied ARGB, row by row
+  // Shared, not copied, with whatever a painter builds on them, which may outlive the cache.
+  std::shared_ptr<const std::string> jpeg;  // the file itself when it is a JPEG
+  std::shared_ptr<const uint32_t[]> pixels;  // otherwise premultiplied ARGB, row by row
   bool Decoded() const { return width > 0 && height > 0; }
 };
 
@@ -27,11 +28,11 @@ class ImageCache {
 
  private:
   const Resources& resources_;
-  std::map<std::string, std::unique_ptr<Image>> cache_;
+  std::map<std::string, std::unique_ptr<Image>, std::less<>> cache_;
 };
 
-// Decodes JPEG, PNG, GIF (first frame) or WebP bytes; an undecodable file gives an
-// image without size.
-Image DecodeImage(const std::string& bytes);
+// Reads a JPEG's size, or decodes PNG, GIF (first frame) or WebP bytes; a file that is
+// none of these, or is broken, gives an image without size.
+Image DecodeImage(std::string bytes);
 
 }  // namespace kelvarinth::typeset

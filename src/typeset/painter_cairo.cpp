@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstring>
+#include <memory>
 
 #include "typeset/typeset.hpp"
 
@@ -136,21 +136,26 @@ void CairoPainter::Text(const TextItem& i) {
 cairo_surface_t* CairoPainter::imageSurface(const Image& image) {
   auto it = images_.find(&image);
   if (it != images_.end()) return it->second;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
-  cairo_surface_flush(s);
-  unsigned char* data = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < image.height; ++y) {
-    std::memcpy(data + static_cast<size_t>(y) * stride, image.pixels.data() + static_cast<size_t>(y) * image.width,
-                static_cast<size_t>(image.width) * 4);
-  }
-  cairo_surface_mark_dirty(s);
-  if (!image.jpeg.empty()) {
-    // The PDF then carries the JPEG file itself instead of re-encoded pixels.
-    auto* copy = new std::string(image.jpeg);
+  cairo_surface_t* s = nullptr;
+  // The surface borrows the image's bytes and keeps them alive for as long as cairo
+  // keeps the surface, which is past the end of layout.
+  if (image.jpeg) {
+    // A recording surface of the photo's size has no pixels to allocate or clear; the
+    // PDF surface embeds the JPEG data attached to it and never looks inside.
+    cairo_rectangle_t extents{0, 0, static_cast<double>(image.width), static_cast<double>(image.height)};
+    s = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents);
+    auto* keep = new std::shared_ptr<const std::string>(image.jpeg);
     cairo_surface_set_mime_data(
-        s, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(copy->data()), copy->size(),
-        [](void* p) { delete static_cast<std::string*>(p); }, copy);
+        s, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(image.jpeg->data()), image.jpeg->size(),
+        [](void* p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, keep);
+  } else {
+    const uint32_t* pixels = image.pixels.get();
+    s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)),
+                                            CAIRO_FORMAT_ARGB32, image.width, image.height, image.width * 4);
+    static cairo_user_data_key_t key;
+    cairo_surface_set_user_data(
+        s, &key, new std::shared_ptr<const uint32_t[]>(image.pixels),
+        [](void* p) { delete static_cast<std::shared_ptr<const uint32_t[]>*>(p); });
   }
   images_[&image] = s;
   return s;

@@ -111,6 +111,57 @@ TEST_F(PdfOutput, OutlineLinksAndPageMode) {
   EXPECT_EQ(plain.find("/Outlines"), std::string::npos);
 }
 
+TEST_F(PdfOutput, ImagesAreCroppedToTheirRoundedBoxAndJpegIsEmbeddedAsItIs) {
+  using Rgb = std::array<int, 3>;
+  auto blue = [](Rgb c) { return c[0] < 60 && c[1] < 60 && c[2] > 200; };
+  auto white = [](Rgb c) { return c[0] > 240 && c[1] > 240 && c[2] > 240; };
+  struct Case {
+    std::string src, listed;  // how pdfimages lists the embedded image
+  };
+  const Case cases[] = {
+      // 32x16: a red quarter, a blue half, a green quarter.
+      {"data:image/jpeg;base64,/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAIBAQEBAQIBAQECAgICAgQDAgICAgUEBAMEBgUGBgYFBgYGBwkIBgcJBwYGCAsICQoKCgoKBggLDAsKDAkKCgr/2wBDAQICAgICAgUDAwUKBwYHCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgr/wAARCAAQACADAREAAhEBAxEB/8QAFgABAQEAAAAAAAAAAAAAAAAACAkA/8QAFBABAAAAAAAAAAAAAAAAAAAAAP/EABcBAQEBAQAAAAAAAAAAAAAAAAoACQj/xAAUEQEAAAAAAAAAAAAAAAAAAAAA/9oADAMBAAIRAxEAPwAXuU2/ghlUDXskvIFmynTXdSHUCGVQNeyS8gWbKd//2Q==",
+       "32    16  rgb     3   8  jpeg"},
+      // The same stripes as decoded pixels.
+      {"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAACAAAAAQCAIAAAD4YuoOAAAAKUlEQVQ4y2P8z4AdMDLgksEB/jNiFWYizRTSwagFoxaMWjBqwagF1AAALBADH+SNtQgAAAAASUVORK5CYII=",
+       "32    16  rgb     3   8  image"},
+  };
+  for (const Case& c : cases) {
+    Document d;
+    d.pageWidth = d.pageHeight = 100;
+    std::string html = "<html><body style='margin:0'><img src='" + c.src +
+                       "' style='display:block;width:64pt;height:64pt;object-fit:cover;border-radius:16pt'></body></html>";
+    std::string path = write(RenderPDF(html, d, conversion()));
+    std::string images = run("pdfimages -list " + path);
+    EXPECT_NE(images.find(c.listed), std::string::npos) << images;
+
+    // At 72 dpi one pixel is one point. Covering the square box, the image is drawn 128
+    // wide and only its blue middle shows (stretched, red and green would); the rounded
+    // corners and everything outside the box stay white.
+    std::string ppm = run("pdftoppm -r 72 " + path);
+    ASSERT_EQ(ppm.rfind("P6\n100 100\n255\n", 0), 0u) << ppm.substr(0, 20);
+    auto pixel = [&](int x, int y) {
+      size_t at = 15 + (static_cast<size_t>(y) * 100 + x) * 3;
+      return Rgb{static_cast<uint8_t>(ppm[at]), static_cast<uint8_t>(ppm[at + 1]), static_cast<uint8_t>(ppm[at + 2])};
+    };
+    struct Probe {
+      int x, y;
+      const char* what;
+      bool (*ok)(Rgb);
+    };
+    const Probe probes[] = {
+        {4, 32, "left of the box", blue},  {60, 32, "right of the box", blue},
+        {1, 1, "rounded corner", white},    {62, 62, "rounded corner", white},
+        {80, 32, "beside the box", white},  {32, 80, "below the box", white},
+    };
+    for (const Probe& p : probes) {
+      Rgb got = pixel(p.x, p.y);
+      EXPECT_TRUE(p.ok(got)) << c.listed << ": " << p.what << " at " << p.x << "," << p.y << ": " << got[0] << " "
+                             << got[1] << " " << got[2];
+    }
+  }
+}
+
 TEST_F(PdfOutput, ErrorsAreTyped) {
   Document d;
   d.pageWidth = 100;

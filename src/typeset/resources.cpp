@@ -1,9 +1,10 @@
 #include "typeset/resources.hpp"
 
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace kelvarinth::typeset {
 
@@ -13,26 +14,38 @@ namespace {
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
 
 std::optional<std::string> decodeBase64(std::string_view in) {
-  std::string out;
-  out.reserve(in.size() * 3 / 4);
+  // Photos arrive as data URLs of some hundred kilobytes: a table and a buffer written
+  // in place keep this from being a visible part of a render.
+  static const auto table = [] {
+    std::array<int8_t, 256> t;
+    t.fill(-1);
+    for (int i = 0; i < 26; ++i) {
+      t['A' + i] = static_cast<int8_t>(i);
+      t['a' + i] = static_cast<int8_t>(26 + i);
+    }
+    for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<int8_t>(52 + i);
+    t['+'] = t['-'] = 62;
+    t['/'] = t['_'] = 63;
+    return t;
+  }();
+  std::string out(in.size() * 3 / 4 + 3, '\0');
+  size_t n = 0;
   unsigned buffer = 0;
   int bits = 0;
   for (char c : in) {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+' || c == '-') v = 62;
-    else if (c == '/' || c == '_') v = 63;
-    else if (c == '=' || std::isspace(static_cast<unsigned char>(c))) continue;
-    else return std::nullopt;
+    int v = table[static_cast<unsigned char>(c)];
+    if (v < 0) {
+      if (c == '=' || std::isspace(static_cast<unsigned char>(c))) continue;
+      return std::nullopt;
+    }
     buffer = (buffer << 6) | static_cast<unsigned>(v);
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
-      out += static_cast<char>((buffer >> bits) & 0xff);
+      out[n++] = static_cast<char>((buffer >> bits) & 0xff);
     }
   }
+  out.resize(n);
   return out;
 }
 
@@ -56,9 +69,11 @@ std::optional<std::string> readFile(const std::string& path) {
   if (ec || size > kMaxFileBytes) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return std::move(ss).str();
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  // A file that shrank since its size was taken is read as far as it goes.
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 bool isAbsolutePath(std::string_view p) {
