@@ -21,7 +21,7 @@ function webBinary() {
 }
 
 /** A fresh HOME with its own config folder and runtime folder, so each run has its own lock. */
-async function makeHome() {
+export async function makeHome() {
   const home = await mkdtemp(path.join(tmpdir(), 'kelvarinth-e2e-'));
   const config = path.join(home, 'config');
   const runtime = path.join(home, 'runtime');
@@ -30,8 +30,17 @@ async function makeHome() {
   return { home, config, runtime };
 }
 
-export async function startServer(extraArgs = []) {
-  const dirs = await makeHome();
+/** The database file of a home, where the program creates it on its first start. */
+export function databasePath(dirs) {
+  return path.join(dirs.config, 'kelvarinth', 'kelvarinth.db');
+}
+
+/**
+ * Starts kelvarinth-web in a fresh home, or in `dirs` from an earlier start so that a test can
+ * prepare the files between two runs.
+ */
+export async function startServer(extraArgs = [], { dirs: reuse } = {}) {
+  const dirs = reuse ?? (await makeHome());
   const env = {
     ...process.env,
     HOME: dirs.home,
@@ -78,13 +87,13 @@ export async function startServer(extraArgs = []) {
     token: m[3],
     stderr: () => stderr,
     extraStdout: extra,
-    /** Stops the server with SIGTERM and returns how it ended. */
-    async stop() {
+    /** Stops the server with SIGTERM and returns how it ended; the home goes unless kept. */
+    async stop({ keepHome = false } = {}) {
       if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');
       const timer = setTimeout(() => proc.kill('SIGKILL'), STOP_TIMEOUT_MS);
       const result = await exited;
       clearTimeout(timer);
-      if (!process.env.KELVARINTH_E2E_KEEP) await rm(dirs.home, { recursive: true, force: true });
+      if (!keepHome && !process.env.KELVARINTH_E2E_KEEP) await rm(dirs.home, { recursive: true, force: true });
       return result;
     },
   };
@@ -109,8 +118,8 @@ export async function launchBrowser() {
  * A server, a browser and one page opened on the server's address. Page errors are collected
  * so that a test can show them when it fails.
  */
-export async function startSession({ viewport = { width: 1280, height: 860 }, serverArgs = [] } = {}) {
-  const server = await startServer(serverArgs);
+export async function startSession({ viewport = { width: 1280, height: 860 }, serverArgs = [], dirs } = {}) {
+  const server = await startServer(serverArgs, { dirs });
   let browser;
   try {
     browser = await launchBrowser();

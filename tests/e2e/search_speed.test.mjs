@@ -1,15 +1,43 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { startSession } from './harness.mjs';
+import { databasePath, startServer, startSession } from './harness.mjs';
+import { insertRow, runInTransaction } from './sqlite.mjs';
 
 const CARDS = 5000;
 // Generous for a shared two-core machine; a page that renders every row takes seconds here.
 const STALL_MS = 500;
 
+function seedRows(count) {
+  const cities = ['ירושלים', 'בני ברק', 'חיפה', '', 'אלעד'];
+  const stamp = '2024-01-01T00:00:00Z';
+  const rows = [];
+  for (let i = 0; i < count; i++) {
+    rows.push(
+      insertRow('candidates', {
+        first_name: `שם${i % 97}`,
+        last_name: `משפחה${i}`,
+        gender: i % 2 ? 'male' : 'female',
+        birth_date: i % 9 === 0 ? '' : `${1970 + (i % 35)}-0${1 + (i % 9)}-1${i % 10}`,
+        city: cities[i % cities.length],
+        phone: `05${i % 10}-${1000000 + i}`,
+        created_at: stamp,
+        updated_at: stamp,
+      }),
+    );
+  }
+  return rows;
+}
+
 let session;
 
 before(async () => {
-  session = await startSession();
+  // The first start creates the database with its schema; the cards then go in with one
+  // transaction of the sqlite3 shell, which takes a fraction of a second.
+  const first = await startServer();
+  const exit = await first.stop({ keepHome: true });
+  assert.deepEqual(exit, { code: 0, signal: null }, `first start did not stop cleanly:\n${first.stderr()}`);
+  await runInTransaction(databasePath(first.dirs), seedRows(CARDS));
+  session = await startSession({ dirs: first.dirs });
   await session.page.locator('.version').waitFor();
 });
 
@@ -21,28 +49,6 @@ after(async () => {
 
 test(`${CARDS} cards render and sort without a visible stall`, async (t) => {
   const { page } = session;
-  await page.evaluate(async (count) => {
-    const App = window.kelvarinth.main.App;
-    const cities = ['ירושלים', 'בני ברק', 'חיפה', '', 'אלעד'];
-    for (let start = 0; start < count; start += 50) {
-      const batch = [];
-      for (let i = start; i < Math.min(count, start + 50); i++) {
-        batch.push(
-          App.UpsertCandidate({
-            firstName: `שם${i % 97}`,
-            lastName: `משפחה${i}`,
-            gender: i % 2 ? 'male' : 'female',
-            birthDate: i % 9 === 0 ? '' : `${1970 + (i % 35)}-0${1 + (i % 9)}-1${i % 10}`,
-            city: cities[i % cities.length],
-            phone: `05${i % 10}-${1000000 + i}`,
-            references: [],
-          }),
-        );
-      }
-      await Promise.all(batch);
-    }
-  }, CARDS);
-
   const timings = await page.evaluate(async () => {
     const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     const rowsShown = () => document.querySelectorAll('.search-table tr.row').length;
