@@ -284,7 +284,9 @@ TEST(Layout, TableHeaderRepeatsOnEveryPage) {
     std::sort(pw.begin(), pw.end(), [](const Word& a, const Word& b) { return a.baseline < b.baseline; });
     EXPECT_EQ(lineTexts(pw, pw.front().baseline), (std::vector<std::string>{"h2", "head"})) << "page " << page;
     for (const auto& w : pw) {
-      if (w.text.starts_with("r")) EXPECT_EQ(w.text, "r" + std::to_string(++seen)) << "rows in order, none lost";
+      if (w.text.starts_with("r")) {
+        EXPECT_EQ(w.text, "r" + std::to_string(++seen)) << "rows in order, none lost";
+      }
       EXPECT_LT(w.baseline, d.pageHeight - d.marginBottom) << w.text;
     }
   }
