@@ -84,6 +84,10 @@ class App {
   meetings::Meeting UpsertMeeting(meetings::Meeting m);
   void DeleteMeeting(std::int64_t meetingID);
 
+  // --- PDF export (export.cpp): the path written, or "" when the user cancelled
+  std::string ExportCandidatePDF(std::int64_t id);
+  std::string ExportComparePDF(std::int64_t a, std::int64_t b);
+
   shell::Shell& Shell() { return shell_; }
   const std::string& ConfigDir() const { return cfgDir_; }
 

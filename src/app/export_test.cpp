@@ -1,0 +1,218 @@
+#include "app/export.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+
+#include "app/app.hpp"
+#include "temp_home.hpp"
+
+namespace kelvarinth::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers the save dialog with a fixed path (or an error) and remembers what it was asked.
+class DialogShell : public shell::Shell {
+ public:
+  void LogError(const std::string&) override {}
+  void LogInfo(const std::string&) override {}
+  void Quit() override {}
+  void Show() override {}
+  void Unminimise() override {}
+  bool Ready() const override { return ready; }
+  void SetWindowTheme(Theme) override {}
+  void OpenExternal(const std::string&) override {}
+  std::string AskSavePath(const SaveDialog& d) override {
+    std::lock_guard lock(mu_);
+    asked.push_back(d);
+    if (failure) throw Error(*failure);
+    return answer;
+  }
+
+  bool ready = true;
+  std::string answer;
+  std::optional<std::string> failure;
+  std::vector<SaveDialog> asked;
+
+ private:
+  std::mutex mu_;
+};
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+candidate::Candidate named(std::string first, std::string last, std::int64_t id = 42) {
+  candidate::Candidate c;
+  c.ID = id;
+  c.FirstName = std::move(first);
+  c.LastName = std::move(last);
+  return c;
+}
+
+TEST(ExportNames, SuggestedFileNames) {
+  struct Case {
+    std::string first, last, name;
+  } cards[] = {
+      {"Aaa", "Bbb", "Aaa_Bbb.pdf"},
+      {"", "", "card_42.pdf"},
+      {"  ", " ", "card_42.pdf"},
+      {"", "Bbb", "_Bbb.pdf"},
+      {"Aaa Ccc", "Bbb", "Aaa_Ccc_Bbb.pdf"},
+      {"a/b:c", "d\\e*f?g\"h<i>j|k", "a_b_c_d_e_f_g_h_i_j_k.pdf"},
+      {"../..", "", ".._.._.pdf"},
+      {"שרה\tלאה", "כהן", "שרה\tלאה_כהן.pdf"},  // only the plain space is replaced
+  };
+  for (const auto& c : cards) EXPECT_EQ(cardPDFName(named(c.first, c.last)), c.name) << c.first << "|" << c.last;
+
+  EXPECT_EQ(comparePDFName(named("Aaa", "x"), named("Ddd", "y")), "compare_Aaa_Ddd.pdf");
+  EXPECT_EQ(comparePDFName(named("", "x"), named("", "y")), "compare__.pdf");
+  EXPECT_EQ(cardPDFTitle(named(" Aaa", "Bbb ")), "כרטיס — Aaa Bbb");
+  EXPECT_EQ(cardPDFTitle(named("", "")), "כרטיס — ");
+}
+
+TEST(ExportNames, SanitizeTrimsReplacesAndNeverLeavesItEmpty) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"  a b  ", "a_b"}, {"", "export"}, {" \t ", "export"}, {"/", "_"}, {std::string(300, 'x'), std::string(300, 'x')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitizePDFName(c.in), c.out) << c.in;
+}
+
+TEST(ExportOptions, TheDocumentSettingsOfBothExports) {
+  const pdf::Options o = exportOptions("T");
+  pdf::Options want = pdf::DefaultOptions();
+  want.Title = "T";
+  want.Lang = "he";
+  want.Direction = "rtl";
+  want.StripedRows = false;
+  want.MarginTop = want.MarginRight = want.MarginBottom = want.MarginLeft = 10;
+  EXPECT_EQ(o, want);
+}
+
+const std::string kHTML = "<p>שלום</p>";
+
+TEST(SavePDFDialog, ChosenPathGetsThePDFExtensionOnlyWhenMissing) {
+  testsupport::TempHome home;
+  const std::string dir = (home.Root() / "out").string();
+  struct Case {
+    std::string chosen, written;
+  } cases[] = {
+      {dir + "/card.PDF", dir + "/card.PDF"},
+      {dir + "/card", dir + "/card.pdf"},
+      {dir + "/card.pdf.txt", dir + "/card.pdf.txt.pdf"},
+      {dir + "/new/deeper/card.pdf", dir + "/new/deeper/card.pdf"},  // missing folders are made
+  };
+  for (const auto& c : cases) {
+    DialogShell shell;
+    shell.answer = c.chosen;
+    EXPECT_EQ(savePDFDialog(shell, "s.pdf", kHTML, "כותרת"), c.written);
+    EXPECT_TRUE(readFile(c.written).starts_with("%PDF-")) << c.written;
+    ASSERT_EQ(shell.asked.size(), 1u);
+    EXPECT_EQ(shell.asked[0].title, "כותרת");
+    EXPECT_EQ(shell.asked[0].suggestedName, "s.pdf");
+  }
+}
+
+TEST(SavePDFDialog, NotReadyCancelledOrFailedWritesNothing) {
+  testsupport::TempHome home;
+  DialogShell shell;
+  shell.ready = false;
+  shell.answer = (home.Root() / "x.pdf").string();
+  try {
+    savePDFDialog(shell, "s.pdf", kHTML, "t");
+    ADD_FAILURE() << "no error before the window exists";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "app not ready");
+  }
+  EXPECT_TRUE(shell.asked.empty());
+
+  shell.ready = true;
+  for (const std::string cancel : {"", "  \t"}) {
+    shell.answer = cancel;
+    EXPECT_EQ(savePDFDialog(shell, "s.pdf", kHTML, "t"), "");
+  }
+  shell.failure = "dialog broke";
+  try {
+    savePDFDialog(shell, "s.pdf", kHTML, "t");
+    ADD_FAILURE() << "the dialog's error is lost";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "dialog broke");
+  }
+  for (const auto& e : fs::recursive_directory_iterator(home.Root())) {
+    EXPECT_NE(e.path().extension(), ".pdf") << e.path();
+  }
+}
+
+TEST(SavePDFDialog, AnUnwritablePlaceIsTheFileSystemsError) {
+  testsupport::TempHome home;
+  std::ofstream(home.Root() / "file") << "x";
+  DialogShell shell;
+  shell.answer = (home.Root() / "file" / "in-a-file.pdf").string();
+  EXPECT_THROW(savePDFDialog(shell, "s.pdf", kHTML, "t"), std::exception);
+}
+
+// The export operations of a started application over a real database.
+struct Started {
+  testsupport::TempHome home;
+  DialogShell shell;
+  App app{shell, DefaultDeployment()};
+  Started() {
+    app.startup();
+    shell.answer = (home.Root() / "exports" / "chosen").string();
+  }
+  std::int64_t add(std::string first, std::string last) {
+    return app.UpsertCandidate(named(std::move(first), std::move(last), 0)).ID;
+  }
+};
+
+TEST(ExportOperations, CardAndComparisonAreWrittenWhereTheUserChose) {
+  Started s;
+  const std::int64_t a = s.add("Aaa", "Bbb");
+  const std::int64_t b = s.add("Ddd", "Eee");
+  const std::string pixel =
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+  s.app.AddCandidatePhotoBase64(a, "p.png", "data:image/png;base64," + pixel);
+
+  const std::string card = s.app.ExportCandidatePDF(a);
+  EXPECT_EQ(card, s.shell.answer + ".pdf");
+  EXPECT_TRUE(readFile(card).starts_with("%PDF-"));
+  ASSERT_EQ(s.shell.asked.size(), 1u);
+  EXPECT_EQ(s.shell.asked[0].suggestedName, "Aaa_Bbb.pdf");
+  EXPECT_EQ(s.shell.asked[0].title, "כרטיס — Aaa Bbb");
+
+  fs::remove(card);
+  EXPECT_EQ(s.app.ExportComparePDF(a, b), card);
+  EXPECT_TRUE(readFile(card).starts_with("%PDF-"));
+  EXPECT_EQ(s.shell.asked[1].suggestedName, "compare_Aaa_Ddd.pdf");
+  EXPECT_EQ(s.shell.asked[1].title, "השוואת התאמה");
+}
+
+TEST(ExportOperations, LoadErrorsComeBackUnchangedBeforeAnyDialog) {
+  Started s;
+  const std::int64_t a = s.add("Aaa", "Bbb");
+  auto message = [](auto&& f) -> std::string {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "no error";
+  };
+  EXPECT_EQ(message([&] { s.app.ExportCandidatePDF(a + 100); }), "sql: no rows in result set");
+  EXPECT_EQ(message([&] { s.app.ExportComparePDF(a, a + 100); }), "sql: no rows in result set");
+  EXPECT_TRUE(s.shell.asked.empty());
+
+  DialogShell shell;
+  App notStarted{shell, DefaultDeployment()};
+  EXPECT_EQ(message([&] { notStarted.ExportCandidatePDF(1); }), "database not available");
+}
+
+}  // namespace
+}  // namespace kelvarinth::app
