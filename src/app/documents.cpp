@@ -87,6 +87,45 @@ bool readWhole(const std::filesystem::path& path, std::string& out) {
   return !in.bad();
 }
 
+// Photos are megabytes of base64 each: they are appended in place, never copied through
+// temporaries.
+bool appendPhotoDataURL(std::string& out, const photos::Repo* store, std::int64_t candidateID,
+                        const photos::Photo& photo) {
+  if (photo.DataURL.size() >= 11 && photo.DataURL.starts_with("data:image/")) {
+    out += photo.DataURL;
+    return true;
+  }
+  if (store == nullptr || photo.Filename.empty()) return false;
+  std::string bytes;
+  if (!readWhole(store->AbsolutePath(candidateID, photo.Filename), bytes) || bytes.empty()) return false;
+  out.append("data:").append(mediaTypeOf(bytes)).append(";base64,").append(photos::Base64Encode(bytes));
+  return true;
+}
+
+void appendPhotoImgTags(std::string& out, const photos::Repo* store, const candidate::Candidate& c) {
+  const size_t start = out.size();
+  out += "<div class=\"photos\">";
+  bool any = false;
+  if (c.Photos) {
+    for (const photos::Photo& p : *c.Photos) {
+      const size_t before = out.size();
+      out += "<img src=\"";
+      if (appendPhotoDataURL(out, store, c.ID, p)) {
+        out += "\" />";
+        any = true;
+      } else {
+        out.resize(before);
+      }
+    }
+  }
+  if (any) {
+    out += "</div>";
+  } else {
+    out.resize(start);
+    out += "<p class=\"photos-empty\">אין תמונות</p>";
+  }
+}
+
 using Field = std::string (*)(const candidate::Candidate&);
 
 struct Row {
@@ -151,23 +190,15 @@ bool valuesMatch(std::string_view a, std::string_view b) {
 }
 
 std::string photoDataURL(const photos::Repo* store, std::int64_t candidateID, const photos::Photo& photo) {
-  if (photo.DataURL.size() >= 11 && photo.DataURL.starts_with("data:image/")) return photo.DataURL;
-  if (store == nullptr || photo.Filename.empty()) return "";
-  std::string bytes;
-  if (!readWhole(store->AbsolutePath(candidateID, photo.Filename), bytes) || bytes.empty()) return "";
-  return "data:" + mediaTypeOf(bytes) + ";base64," + photos::Base64Encode(bytes);
+  std::string url;
+  appendPhotoDataURL(url, store, candidateID, photo);
+  return url;
 }
 
 std::string photoImgTags(const photos::Repo* store, const candidate::Candidate& c) {
-  std::string images;
-  if (c.Photos) {
-    for (const photos::Photo& p : *c.Photos) {
-      const std::string url = photoDataURL(store, c.ID, p);
-      if (!url.empty()) images += "<img src=\"" + url + "\" />";
-    }
-  }
-  if (images.empty()) return "<p class=\"photos-empty\">אין תמונות</p>";
-  return "<div class=\"photos\">" + images + "</div>";
+  std::string html;
+  appendPhotoImgTags(html, store, c);
+  return html;
 }
 
 std::string footerDate(std::chrono::year_month_day date) {
@@ -179,7 +210,7 @@ std::string candidatePDFHTML(const photos::Repo* store, const candidate::Candida
   std::string html(kStyle);
   html += "<div class=\"pdf-wrap\"><div class=\"pdf-card-name\">" + escapeRaw(c.FirstName + " " + c.LastName) +
           "</div>";
-  html += photoImgTags(store, c);
+  appendPhotoImgTags(html, store, c);
   html += "<table class=\"card\"><colgroup><col style=\"width:72%\" /><col style=\"width:28%\" /></colgroup><tbody>";
   for (const Row& row : kCardRows) {
     const std::string value = row.value(c);
@@ -197,7 +228,9 @@ std::string comparePDFHTML(const photos::Repo* store, int score, const candidate
   html += fmt::format("<div class=\"pdf-score\"><span class=\"pdf-score-value\">{}%</span></div>", score);
   html += "<table class=\"pair-head\"><colgroup><col style=\"width:50%\" /><col style=\"width:50%\" /></colgroup><tr>";
   for (const candidate::Candidate* c : {&a, &b}) {
-    html += "<td><div class=\"name\">" + escapeRaw(fullName(*c)) + "</div>" + photoImgTags(store, *c) + "</td>";
+    html += "<td><div class=\"name\">" + escapeRaw(fullName(*c)) + "</div>";
+    appendPhotoImgTags(html, store, *c);
+    html += "</td>";
   }
   html += "</tr></table>";
   html += "<table class=\"compare\"><colgroup><col style=\"width:41%\" /><col style=\"width:41%\" />"
