@@ -51,7 +51,7 @@ void App::startup() {
   } catch (const std::exception& e) {
     shell_.LogError(std::string("photos: ") + e.what());
   }
-  // Sync settings and client are built here.
+  startSync();
 }
 
 void App::shutdown() {

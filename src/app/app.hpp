@@ -2,10 +2,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ads/feed.hpp"
 #include "candidate/candidate.hpp"
 #include "candidate/repo.hpp"
 #include "candidate/search_filter.hpp"
@@ -17,6 +19,7 @@
 #include "photos/repo.hpp"
 #include "shell/shell.hpp"
 #include "store/store.hpp"
+#include "syncweb/client.hpp"
 
 namespace kelvarinth::app {
 
@@ -88,6 +91,13 @@ class App {
   std::string ExportCandidatePDF(std::int64_t id);
   std::string ExportComparePDF(std::int64_t a, std::int64_t b);
 
+  // --- web sync and the feed (sync.cpp, sync_import.cpp, feed.cpp)
+  syncweb::Settings GetSyncSettings();
+  void SaveSyncSettings(const syncweb::Settings& settings);
+  // One import pass; passes run one at a time, a second waits for the first.
+  nlohmann::json SyncNow();
+  ads::Config FetchAds();
+
   shell::Shell& Shell() { return shell_; }
   const std::string& ConfigDir() const { return cfgDir_; }
 
@@ -110,6 +120,12 @@ class App {
   void lockWebCards(std::int64_t a, std::int64_t b, const pairs::Pair& pair);
   void pushWebStatus(std::int64_t a, std::int64_t b, const std::string& status, const std::string& pairID);
 
+  // Web sync (sync.cpp, sync_import.cpp).
+  void startSync();  // start-up: the settings file, the client and the installation identifier
+  bool syncReady() const;  // a client, switched on, with a key that is not blank
+  void pushProfileToWeb(const candidate::Candidate& c);
+  std::string applyRemoteCandidate(const syncweb::RemoteCandidate& r);
+
   shell::Shell& shell_;
   Deployment deployment_;
 
@@ -119,6 +135,8 @@ class App {
   std::unique_ptr<meetings::Repo> meetings_;
   std::unique_ptr<match::Engine> match_;  // refers to cand_ and pairs_, so it is declared after them
   std::unique_ptr<photos::Repo> photos_;  // absent when its folder cannot be made
+  std::unique_ptr<syncweb::Client> sync_;
+  std::mutex syncPassMu_;  // one import pass at a time
   std::string cfgDir_;
 };
 

@@ -44,8 +44,12 @@ candidate::Candidate App::GetCandidate(std::int64_t id) {
 candidate::Candidate App::UpsertCandidate(candidate::Candidate c) {
   candidate::Candidate stored = cand().Upsert(std::move(c));
   attachPhotos(stored);
-  // The web push of the stored card (with its photos) goes here; its failure is logged as
-  // "web push: ..." and never fails the save.
+  // The save stands whatever the service answers; a refused push only shows in the log.
+  try {
+    pushProfileToWeb(stored);
+  } catch (const std::exception& e) {
+    shell_.LogError(std::string("web push: ") + e.what());
+  }
   return stored;
 }
 

@@ -6,6 +6,7 @@ void bindAll(Table& t, app::App& a) {
   bindShell(t, a);
   bindRecords(t, a);
   bindMatching(t, a);
+  bindSync(t, a);
   bindExport(t, a);
 }
 

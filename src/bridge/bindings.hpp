@@ -8,6 +8,7 @@ namespace kelvarinth::bridge {
 void bindShell(Table& t, app::App& a);
 void bindRecords(Table& t, app::App& a);
 void bindMatching(Table& t, app::App& a);
+void bindSync(Table& t, app::App& a);
 void bindExport(Table& t, app::App& a);
 
 void bindAll(Table& t, app::App& a);
