@@ -140,10 +140,11 @@ cairo_surface_t* CairoPainter::imageSurface(const Image& image) {
   // The surface borrows the image's bytes and keeps them alive for as long as cairo
   // keeps the surface, which is past the end of layout.
   if (image.jpeg) {
-    // A recording surface of the photo's size has no pixels to allocate or clear; the
-    // PDF surface embeds the JPEG data attached to it and never looks inside.
-    cairo_rectangle_t extents{0, 0, static_cast<double>(image.width), static_cast<double>(image.height)};
-    s = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents);
+    // cairo's PDF output embeds the JPEG attached to an image surface as it is and never
+    // reads the surface's pixels; the surface's own buffer is calloc'd, so untouched
+    // pages cost nothing. (A recording surface is not enough: cairo 1.16 replays its
+    // empty content instead of using the attached data.)
+    s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);
     auto* keep = new std::shared_ptr<const std::string>(image.jpeg);
     cairo_surface_set_mime_data(
         s, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(image.jpeg->data()), image.jpeg->size(),
