@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/app.hpp"
+#include "fake_web.hpp"
 #include "photos/base64.hpp"
 #include "temp_home.hpp"
 
@@ -40,11 +41,11 @@ class RecordingShell : public shell::Shell {
 struct Started {
   testsupport::TempHome home;
   RecordingShell shell;
-  App app{shell, DefaultDeployment()};
+  App app;
   std::unique_ptr<store::Store> side;
   std::unique_ptr<pairs::Repo> pairs;
 
-  Started() {
+  explicit Started(Deployment deployment = DefaultDeployment()) : app(shell, std::move(deployment)) {
     app.startup();
     side = store::Store::Open(home.ConfigHome() / "kelvarinth" / "kelvarinth.db");
     pairs = std::make_unique<pairs::Repo>(*side);
@@ -270,6 +271,36 @@ TEST(Workflow, RejectionsAreTrimmedAndShowInSuggestions) {
   s.app.UnrejectPair(a, b);
   EXPECT_FALSE(s.pair(a, b));
   EXPECT_TRUE(s.app.SuggestMatches(a, {}).empty()) << "a fresh candidate again, held by the window";
+}
+
+TEST(Workflow, AFailedLockGivesAnEarlierRowItsStateBack) {
+  fakes::FakeWeb web;
+  web.Set("POST", "/api/sync/lock.php", fakes::Answer::Text("held", 409));
+  web.Set("POST", "/api/sync/push.php", fakes::Answer::Json({{"ok", true}}));
+  Started s(Deployment{web.BaseURL(), "0123456789abcdef0123456789abcdef0123456789abcdef", "", ""});
+  candidate::Candidate c;
+  c.FirstName = "Avi";
+  c.LastName = "Levi";
+  c.ExternalID = "wa";
+  const std::int64_t a = s.app.UpsertCandidate(c).ID;
+  const std::int64_t b = s.card("Batya", "Katz");
+  const std::int64_t id = s.insertPair(b, a, "rejected", 0, "distance");
+  try {
+    s.app.StartMeetings(a, b, 80);
+    ADD_FAILURE() << "started";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Avi Levi כבר נעול אצל שדכן אחר באתר");
+  }
+  const auto after = s.pair(a, b);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->ID, id);
+  EXPECT_EQ(after->Status, "rejected");
+  EXPECT_EQ(after->Score, 0);
+  EXPECT_EQ(after->Reason, "distance");
+  EXPECT_EQ(after->Notes, "n");
+  EXPECT_EQ(s.status(a), "active");
+  EXPECT_EQ(s.status(b), "active");
+  EXPECT_EQ(s.shell.errors, std::vector<std::string>{}) << "the undo went through";
 }
 
 TEST(Workflow, PairOperationsOnAMissingRowAreNotFound) {
