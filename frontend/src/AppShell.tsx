@@ -30,8 +30,10 @@ import { CardView } from './views/card/CardView';
 import { autoSelect, defaultSuggestOptions, REJECTION_REASONS, scoreForMeetings } from './views/card/suggestions';
 import { CompareView } from './views/compare/CompareView';
 import { MeetingsView } from './views/meetings/MeetingsView';
+import type { OpenPair } from './views/meetings/meetings';
 import { ActiveMatchesView } from './views/active/ActiveMatchesView';
 import appIcon from './assets/icon.svg';
+import { deployment } from './deployment';
 
 export type ViewName = 'search' | 'form' | 'card' | 'compare' | 'meetings' | 'active';
 
@@ -84,10 +86,11 @@ export function AppShell() {
   const [selectedId, setSelectedId] = useState(0);
   const [comparison, setComparison] = useState<CompareResult | null>(null);
   const [rejectFor, setRejectFor] = useState(0);
-  const [, setOpenPair] = useState<{ pair: Pair; a: Candidate; b: Candidate; meetings: Meeting[] } | null>(null);
+  const [openPair, setOpenPair] = useState<OpenPair | null>(null);
   const [version, setVersion] = useState('');
-  const [, setSyncing] = useState(false);
-  const [, setSyncLine] = useState('');
+  const [syncing, setSyncing] = useState(false);
+  const [syncLine, setSyncLine] = useState('');
+  const [syncUrl, setSyncUrl] = useState('');
 
   const t = useMemo(() => makeT(language), [language]);
 
@@ -105,6 +108,8 @@ export function AppShell() {
   selectedRef.current = selectedId;
   const suggestionsRef = useRef(suggestions);
   suggestionsRef.current = suggestions;
+  const pairRef = useRef(openPair);
+  pairRef.current = openPair;
 
   const setView = useCallback((v: ViewName) => {
     setViewRaw(v);
@@ -294,17 +299,77 @@ export function AppShell() {
     try {
       const score = scoreForMeetings(current.id, partnerId, comparison, suggestionsRef.current);
       const pair = await App.StartMeetings(current.id, partnerId, score);
-      const [a, b, meetings] = await Promise.all([
-        App.GetCandidate(pair.candidateAId),
-        App.GetCandidate(pair.candidateBId),
-        App.ListMeetings(pair.id),
-      ]);
-      setOpenPair({ pair, a, b, meetings: meetings ?? [] });
+      await showPair(pair);
       await reloadOpenCard();
       void runSearch();
       setView('meetings');
     } catch (err) {
       fail(err);
+    }
+  };
+
+  const showPair = async (pair: Pair) => {
+    const [a, b, meetings] = await Promise.all([
+      App.GetCandidate(pair.candidateAId),
+      App.GetCandidate(pair.candidateBId),
+      App.ListMeetings(pair.id),
+    ]);
+    setOpenPair({ pair, a, b, meetings: meetings ?? [] });
+  };
+
+  const openPairById = async (pairId: number) => {
+    try {
+      await showPair(await App.GetPair(pairId));
+      setView('meetings');
+    } catch {
+      // Failures in the meetings views leave them as they are.
+    }
+  };
+
+  const reloadMeetings = async () => {
+    const current = pairRef.current;
+    if (!current) return;
+    const meetings = (await App.ListMeetings(current.pair.id)) ?? [];
+    setOpenPair((p) => (p && p.pair.id === current.pair.id ? { ...p, meetings } : p));
+  };
+
+  const saveMeeting = async (m: Meeting) => {
+    await App.UpsertMeeting(m);
+    await reloadMeetings().catch(() => {});
+  };
+
+  const deleteMeeting = async (id: number) => {
+    try {
+      await App.DeleteMeeting(id);
+      await reloadMeetings();
+    } catch {
+      // The list keeps what it shows.
+    }
+  };
+
+  const markInterested = async () => {
+    const current = pairRef.current;
+    if (!current) return;
+    try {
+      await App.MarkInterested(current.pair.id);
+      setOpenPair((p) => (p ? { ...p, pair: { ...p.pair, status: 'interested' } } : p));
+      const [a, b] = await Promise.all([App.GetCandidate(current.a.id), App.GetCandidate(current.b.id)]);
+      setOpenPair((p) => (p ? { ...p, a, b } : p));
+    } catch {
+      // The view keeps its content.
+    }
+    void runSearch();
+  };
+
+  const endPair = async (drop: boolean) => {
+    const current = pairRef.current;
+    if (!current) return;
+    try {
+      await (drop ? App.DropPair(current.pair.id) : App.DeletePair(current.pair.id));
+      setView('search');
+      void runSearch();
+    } catch {
+      // The view keeps its content.
     }
   };
 
@@ -406,14 +471,23 @@ export function AppShell() {
     setDialog({ language, theme, syncEnabled: true });
     setSettingsOpen(true);
     App.GetSyncSettings()
-      .then((s) => setDialog((d) => ({ ...d, syncEnabled: s?.enabled !== false })))
+      .then((s) => {
+        setDialog((d) => ({ ...d, syncEnabled: s?.enabled !== false }));
+        setSyncUrl(s?.baseUrl ?? '');
+      })
       .catch(() => {});
   };
 
-  const saveSettings = () => {
+  const saveSettings = async () => {
     applyLanguage(dialog.language);
     applyTheme(dialog.theme);
     writeSettings(localStore(), { language: dialog.language, theme: dialog.theme });
+    try {
+      // Key and time mark go empty: the backend keeps the ones it holds.
+      await App.SaveSyncSettings({ enabled: dialog.syncEnabled, baseUrl: syncUrl, apiKey: '', since: '' });
+    } catch (err) {
+      fail(err);
+    }
     setSettingsOpen(false);
   };
 
@@ -492,9 +566,21 @@ export function AppShell() {
           />
         );
       case 'meetings':
-        return <MeetingsView t={t} onBack={() => setView('card')} />;
+        return (
+          <MeetingsView
+            key={openPair?.pair.id ?? 0}
+            t={t}
+            open={openPair}
+            onBack={() => setView('card')}
+            onSaveMeeting={saveMeeting}
+            onDeleteMeeting={(id) => void deleteMeeting(id)}
+            onInterested={() => void markInterested()}
+            onDrop={() => void endPair(true)}
+            onDeletePair={() => void endPair(false)}
+          />
+        );
       case 'active':
-        return <ActiveMatchesView t={t} pairs={activePairs} names={activeNames} />;
+        return <ActiveMatchesView t={t} pairs={activePairs} names={activeNames} onOpen={(id) => void openPairById(id)} />;
     }
   };
 
@@ -521,7 +607,12 @@ export function AppShell() {
           </button>
         </nav>
         <div className="header-end">
-          <HelpMenu t={t} />
+          <HelpMenu
+            t={t}
+            icon={appIcon}
+            maker={{ siteUrl: deployment.makerSiteUrl, siteLabel: deployment.makerSiteLabel, phone: deployment.makerPhone }}
+            onOpenSite={(url) => void App.OpenExternalURL(url).catch(() => {})}
+          />
           <button type="button" className="btn ghost icon" title={t('General Settings')} aria-label={t('General Settings')} onClick={openSettings}>
             <Gear size={18} />
           </button>
@@ -545,8 +636,12 @@ export function AppShell() {
           values={dialog}
           onChange={setDialog}
           onPreviewTheme={applyThemeToDocument}
-          onSave={saveSettings}
+          onSave={() => void saveSettings()}
           onCancel={() => setSettingsOpen(false)}
+          syncUrl={syncUrl}
+          syncing={syncing}
+          syncLine={syncLine}
+          onSyncNow={() => void runSync()}
         />
       ) : null}
     </div>

@@ -1,14 +1,25 @@
 import { useEffect, useRef, useState } from 'react';
-import { CircleHelp, FileText, Info, BookOpen } from 'lucide-react';
+import { BookOpen, CircleHelp, FileText, Globe, Info } from 'lucide-react';
 import type { Translate } from '../i18n';
 import { Modal } from './Modal';
 
 type Dialog = 'about' | 'help' | 'license' | null;
 
-interface Props {
-  t: Translate;
+/** The maker's site and phone, as the build was configured. */
+export interface MakerContact {
+  siteUrl: string;
+  siteLabel: string;
+  phone: string;
 }
 
+interface Props {
+  t: Translate;
+  icon: string;
+  maker: MakerContact;
+  onOpenSite: (url: string) => void;
+}
+
+// Each help section has a title, a paragraph and this many list items.
 const HELP_SECTIONS: Array<{ n: number; items: number; ordered?: boolean }> = [
   { n: 1, items: 4, ordered: true },
   { n: 2, items: 3 },
@@ -20,7 +31,7 @@ const HELP_SECTIONS: Array<{ n: number; items: number; ordered?: boolean }> = [
   { n: 8, items: 0 },
 ];
 
-export function HelpMenu({ t }: Props) {
+export function HelpMenu({ t, icon, maker, onOpenSite }: Props) {
   const [open, setOpen] = useState(false);
   const [dialog, setDialog] = useState<Dialog>(null);
   const box = useRef<HTMLDivElement>(null);
@@ -40,8 +51,9 @@ export function HelpMenu({ t }: Props) {
   };
   const close = () => setDialog(null);
   const notice = (
-    <div className="shabbat">
-      <strong>{t('shabbat.label')}</strong> {t('shabbat.notice')}
+    <div className="shabbat" role="note">
+      <strong>{t('shabbat.label')}</strong>
+      <div>{t('shabbat.notice')}</div>
     </div>
   );
   const closeX = (
@@ -49,10 +61,21 @@ export function HelpMenu({ t }: Props) {
       ×
     </button>
   );
+  const closeButton = (
+    <button type="button" className="btn" onClick={close}>
+      {t('Close')}
+    </button>
+  );
+  const siteButton = (primary: boolean) => (
+    <button type="button" className={primary ? 'btn primary' : 'btn'} onClick={() => onOpenSite(maker.siteUrl)}>
+      <Globe size={16} /> {maker.siteLabel}
+    </button>
+  );
+  const contact = [maker.siteLabel, maker.phone].filter(Boolean).join(' · ');
 
   return (
     <div className="help-menu" ref={box}>
-      <button type="button" className="btn ghost" onClick={() => setOpen(!open)}>
+      <button type="button" className="btn ghost" aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen(!open)}>
         <CircleHelp size={16} /> {t('Help')}
       </button>
       {open ? (
@@ -69,10 +92,28 @@ export function HelpMenu({ t }: Props) {
         </div>
       ) : null}
       {dialog === 'about' ? (
-        <Modal title={t('About')} label={t('About')} onClose={close} className="narrow">
+        <Modal
+          title={
+            <>
+              {t('About')}
+              <div className="modal-subtitle">{t('App name')}</div>
+            </>
+          }
+          label={t('About')}
+          onClose={close}
+          className="narrow about"
+          actions={siteButton(true)}
+        >
           {closeX}
-          <div className="muted">{t('App name')}</div>
-          <p>{t('about.built_by')}</p>
+          <div className="about-banner">
+            <img src={icon} alt="" width={48} height={48} />
+            <div>
+              {t('about.built_by') ? <div className="about-by">{t('about.built_by')}</div> : null}
+              <div className="muted" dir="auto">
+                {contact}
+              </div>
+            </div>
+          </div>
           <p>{t('about.pitch')}</p>
           <ul>
             {[1, 2, 3, 4].map((i) => (
@@ -82,16 +123,7 @@ export function HelpMenu({ t }: Props) {
         </Modal>
       ) : null}
       {dialog === 'license' ? (
-        <Modal
-          title={t('License')}
-          label={t('License')}
-          onClose={close}
-          actions={
-            <button type="button" className="btn" onClick={close}>
-              {t('Close')}
-            </button>
-          }
-        >
+        <Modal title={t('License')} label={t('License')} onClose={close} actions={closeButton}>
           {closeX}
           {notice}
           {[1, 2, 3, 4, 5, 6].map((i) => (
@@ -101,22 +133,28 @@ export function HelpMenu({ t }: Props) {
       ) : null}
       {dialog === 'help' ? (
         <Modal
-          title={t('Help guide')}
+          title={
+            <>
+              {t('Help guide')}
+              <div className="modal-subtitle">{t('help.subtitle')}</div>
+            </>
+          }
           label={t('Help guide')}
           onClose={close}
+          className="help-guide"
           actions={
-            <button type="button" className="btn" onClick={close}>
-              {t('Close')}
-            </button>
+            <>
+              {siteButton(false)}
+              {closeButton}
+            </>
           }
         >
           {closeX}
-          <div className="muted">{t('help.subtitle')}</div>
           {notice}
           {HELP_SECTIONS.map(({ n, items, ordered }) => {
             const lis = Array.from({ length: items }, (_, i) => <li key={i}>{t(`help.s${n}.li${i + 1}`)}</li>);
             return (
-              <section key={n} className={n === 8 ? 'tip' : undefined}>
+              <section key={n} className={n === 8 ? 'help-section tip' : 'help-section'}>
                 <h3>{t(`help.s${n}.title`)}</h3>
                 <p>{t(`help.s${n}.p`)}</p>
                 {items > 0 ? ordered ? <ol>{lis}</ol> : <ul>{lis}</ul> : null}

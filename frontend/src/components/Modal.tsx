@@ -7,10 +7,12 @@ interface Props {
   actions?: ReactNode;
   className?: string;
   label?: string;
+  /** Shown under the action row. */
+  below?: ReactNode;
 }
 
 /** The shared dialog frame: a click on the backdrop itself (not the panel) closes it. */
-export function Modal({ title, onClose, children, actions, className, label }: Props) {
+export function Modal({ title, onClose, children, actions, className, label, below }: Props) {
   return (
     <div
       className="modal-backdrop"
@@ -22,6 +24,7 @@ export function Modal({ title, onClose, children, actions, className, label }: P
         {title ? <h2 className="modal-title">{title}</h2> : null}
         <div className="modal-body">{children}</div>
         {actions ? <div className="modal-actions">{actions}</div> : null}
+        {below}
       </div>
     </div>
   );

@@ -1,4 +1,3 @@
-import type { ReactNode } from 'react';
 import type { Language, Translate } from '../i18n';
 import type { Theme } from '../settings';
 import { Modal } from './Modal';
@@ -16,13 +15,14 @@ interface Props {
   onPreviewTheme: (theme: Theme) => void;
   onSave: () => void;
   onCancel: () => void;
-  /** The web-sync section and its buttons, supplied by whoever owns sync. */
-  syncSection?: ReactNode;
-  syncButtons?: ReactNode;
-  footer?: ReactNode;
+  /** The web service's address built into the program; shown, never edited. */
+  syncUrl: string;
+  syncing: boolean;
+  syncLine: string;
+  onSyncNow: () => void;
 }
 
-export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, onCancel, syncSection, syncButtons, footer }: Props) {
+export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, onCancel, syncUrl, syncing, syncLine, onSyncNow }: Props) {
   return (
     <Modal
       title={t('General Settings')}
@@ -30,7 +30,9 @@ export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, on
       onClose={onCancel}
       actions={
         <>
-          {syncButtons}
+          <button type="button" className="btn" disabled={syncing} onClick={onSyncNow}>
+            {t('Sync now')}
+          </button>
           <button type="button" className="btn" onClick={onCancel}>
             {t('Cancel')}
           </button>
@@ -39,6 +41,7 @@ export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, on
           </button>
         </>
       }
+      below={syncLine ? <div className="sync-line" role="status">{syncLine}</div> : null}
     >
       <label className="field">
         <span>{t('Language')}</span>
@@ -67,8 +70,22 @@ export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, on
           <option value="system">{t('System')}</option>
         </select>
       </label>
-      {syncSection}
-      {footer}
+      <section className="sync-section">
+        <h3>{t('Web sync')}</h3>
+        <label className="check">
+          <input
+            type="checkbox"
+            name="syncEnabled"
+            checked={values.syncEnabled}
+            onChange={(e) => onChange({ ...values, syncEnabled: e.target.checked })}
+          />
+          <span>{t('Enable sync')}</span>
+        </label>
+        <label className="field">
+          <span>{t('Sync URL')}</span>
+          <input name="syncUrl" className="readonly" dir="ltr" value={syncUrl} disabled readOnly tabIndex={-1} />
+        </label>
+      </section>
     </Modal>
   );
 }

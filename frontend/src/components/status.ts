@@ -50,3 +50,31 @@ export function fullName(c: { firstName?: string; lastName?: string }): string {
 export function isFromWeb(c: { syncStatus?: string; externalId?: string }): boolean {
   return c.syncStatus === 'from_web' || (c.externalId ?? '') !== '';
 }
+
+/** Text key of a pair status, in the history column, the active list and the meetings view. */
+export function pairStatusLabelKey(status: string | undefined): string {
+  switch (status) {
+    case 'rejected':
+      return 'Rejected';
+    case 'in_meetings':
+      return 'In meetings';
+    case 'interested':
+      return 'Wedding set';
+    case 'suggested':
+      return 'Suggested';
+    case 'dropped':
+      return 'Dropped';
+    case 'closed':
+      return 'Closed';
+    default:
+      return status ?? '';
+  }
+}
+
+/** Style class of a pair status: rejected red, in meetings yellow, wedding set green. */
+export function pairStatusClass(status: string | undefined): string {
+  if (status === 'rejected') return 'st-rejected';
+  if (status === 'in_meetings') return 'st-meetings';
+  if (status === 'interested') return 'st-engaged';
+  return '';
+}

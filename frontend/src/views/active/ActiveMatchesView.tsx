@@ -1,28 +1,81 @@
+import { useMemo, useState } from 'react';
 import type { Pair } from '../../backend';
 import type { Translate } from '../../i18n';
+import { SortableHeader } from '../../components/SortableHeader';
+import { sortRows, type SortState } from '../../components/sortRows';
+import { pairStatusClass, pairStatusLabelKey } from '../../components/status';
+import { ACTIVE_DEFAULT_SORT, activeExtractors, nameOf } from './active';
 
 interface Props {
   t: Translate;
   pairs: Pair[];
   names: Record<number, string>;
+  onOpen: (pairId: number) => void;
 }
 
-/** The list of pairs in progress; its table and actions arrive with the meetings work. */
-export function ActiveMatchesView({ t, pairs, names }: Props) {
+/** Every pair in progress, newest change first until a column is chosen. */
+export function ActiveMatchesView({ t, pairs, names, onOpen }: Props) {
+  const [sort, setSort] = useState<SortState>(ACTIVE_DEFAULT_SORT);
+  const extractors = useMemo(() => activeExtractors(t, names), [t, names]);
+  const sorted = useMemo(() => sortRows(pairs, sort.column, sort.dir, extractors), [pairs, sort, extractors]);
+  const header = (column: string, label: string) => <SortableHeader column={column} label={t(label)} sort={sort} onSort={setSort} />;
+
   return (
     <div className="view">
-      <section className="panel">
+      <section className="panel active-matches">
         <h2>{t('Active matches')}</h2>
         {pairs.length === 0 ? (
           <div className="muted">{t('No active matches')}</div>
         ) : (
-          <ul>
-            {pairs.map((p) => (
-              <li key={p.id}>
-                {names[p.candidateAId] ?? `#${p.candidateAId}`} ↔ {names[p.candidateBId] ?? `#${p.candidateBId}`} · {p.score}%
-              </li>
-            ))}
-          </ul>
+          <>
+            <div className="results-line">
+              <span className="count">
+                {pairs.length} {t('Active matches')}
+              </span>
+              <span className="legend">
+                <span className="st-meetings">● {t('In meetings')}</span>
+                <span className="st-engaged">● {t('Wedding set')}</span>
+              </span>
+            </div>
+            <table className="data-table active-table">
+              <thead>
+                <tr>
+                  {header('a', 'Candidate A')}
+                  {header('b', 'Candidate B')}
+                  {header('score', 'Compatibility')}
+                  {header('status', 'Status')}
+                  <th className="c-actions" />
+                </tr>
+              </thead>
+              <tbody>
+                {sorted.map((p) => {
+                  const cls = pairStatusClass(p.status);
+                  return (
+                    <tr key={p.id} className="row" onClick={() => onOpen(p.id)}>
+                      <td className={cls}>{nameOf(names, p.candidateAId)}</td>
+                      <td className={cls}>{nameOf(names, p.candidateBId)}</td>
+                      <td>{p.score}%</td>
+                      <td>
+                        <span className={`badge ${cls}`}>{t(pairStatusLabelKey(p.status))}</span>
+                      </td>
+                      <td className="c-actions">
+                        <button
+                          type="button"
+                          className="btn small"
+                          onClick={(e) => {
+                            e.stopPropagation();
+                            onOpen(p.id);
+                          }}
+                        >
+                          {t('Open')}
+                        </button>
+                      </td>
+                    </tr>
+                  );
+                })}
+              </tbody>
+            </table>
+          </>
         )}
       </section>
     </div>

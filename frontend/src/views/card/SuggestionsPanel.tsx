@@ -4,8 +4,8 @@ import type { Candidate, SuggestOptions, Suggestion } from '../../backend';
 import type { Translate } from '../../i18n';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
-import { effectiveAge, fullName } from '../../components/status';
-import { canManageMeetings, canUnreject, historyClass, historyLabelKey, suggestionExtractors } from './suggestions';
+import { effectiveAge, fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
+import { canManageMeetings, canUnreject, suggestionExtractors } from './suggestions';
 
 export interface SuggestionsPanelProps {
   t: Translate;
@@ -108,7 +108,7 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
               <tbody>
                 {sorted.map((s) => {
                   const id = s.candidate.id;
-                  const cls = historyClass(s.priorPairStatus);
+                  const cls = pairStatusClass(s.priorPairStatus);
                   return (
                     <tr key={id} className={id === selectedId ? 'row selected' : 'row'} onClick={() => p.onSelect(id)}>
                       <td>
@@ -120,7 +120,7 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
                       <td>{s.candidate.community || '—'}</td>
                       <td>{s.candidate.kehillah || '—'}</td>
                       <td>{s.score}%</td>
-                      <td className={cls}>{s.priorPairStatus ? t(historyLabelKey(s.priorPairStatus)) : '—'}</td>
+                      <td className={cls}>{s.priorPairStatus ? t(pairStatusLabelKey(s.priorPairStatus)) : '—'}</td>
                     </tr>
                   );
                 })}

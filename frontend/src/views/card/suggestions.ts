@@ -1,7 +1,7 @@
 import type { Candidate, CompareResult, SuggestOptions, Suggestion } from '../../backend';
 import type { Extractors } from '../../components/sortRows';
 import type { Translate } from '../../i18n';
-import { effectiveAge, fullName } from '../../components/status';
+import { effectiveAge, fullName, pairStatusLabelKey } from '../../components/status';
 
 export const defaultSuggestOptions: SuggestOptions = {
   ignoreHardLimits: false,
@@ -26,33 +26,6 @@ export const REJECTION_REASONS = [
   'לא רלוונטי כרגע',
   'אחר',
 ] as const;
-
-/** Text key of an earlier pair status in the history column; "" means there was no pair. */
-export function historyLabelKey(status: string | undefined): string {
-  switch (status) {
-    case 'rejected':
-      return 'Rejected';
-    case 'in_meetings':
-      return 'In meetings';
-    case 'interested':
-      return 'Wedding set';
-    case 'suggested':
-      return 'Suggested';
-    case 'dropped':
-      return 'Dropped';
-    case 'closed':
-      return 'Closed';
-    default:
-      return status ?? '';
-  }
-}
-
-export function historyClass(status: string | undefined): string {
-  if (status === 'rejected') return 'st-rejected';
-  if (status === 'in_meetings') return 'st-meetings';
-  if (status === 'interested') return 'st-engaged';
-  return '';
-}
 
 const ONGOING = new Set(['in_meetings', 'interested']);
 const BUSY = new Set(['frozen', 'in_meetings', 'engaged', 'married']);
@@ -95,6 +68,6 @@ export function suggestionExtractors(t: Translate): Extractors<Suggestion> {
     edah: (s) => s.candidate.community,
     kehillah: (s) => s.candidate.kehillah,
     score: (s) => s.score,
-    history: (s) => (s.priorPairStatus ? t(historyLabelKey(s.priorPairStatus)) : '—'),
+    history: (s) => (s.priorPairStatus ? t(pairStatusLabelKey(s.priorPairStatus)) : '—'),
   };
 }

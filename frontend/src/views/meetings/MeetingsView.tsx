@@ -1,13 +1,152 @@
+import { useMemo, useState } from 'react';
+import { Pencil, Trash2 } from 'lucide-react';
+import type { Meeting } from '../../backend';
 import type { Translate } from '../../i18n';
+import { SortableHeader } from '../../components/SortableHeader';
+import { sortRows, type SortState } from '../../components/sortRows';
+import { fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
+import {
+  draftFromMeeting,
+  emptyDraft,
+  formatMeetingTime,
+  meetingExtractors,
+  meetingFromDraft,
+  type MeetingDraft,
+  type OpenPair,
+} from './meetings';
 
-/** One pair's meetings; filled in with the meetings work. */
-export function MeetingsView({ t, onBack }: { t: Translate; onBack: () => void }) {
+interface Props {
+  t: Translate;
+  open: OpenPair | null;
+  onBack: () => void;
+  /** Stores the meeting and reloads the list; rejects when it could not be stored. */
+  onSaveMeeting: (m: Meeting) => Promise<void>;
+  onDeleteMeeting: (id: number) => void;
+  onInterested: () => void;
+  onDrop: () => void;
+  onDeletePair: () => void;
+}
+
+/** One pair's meetings: the editor, the list and the buttons that end the match. */
+export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, onInterested, onDrop, onDeletePair }: Props) {
+  const [draft, setDraft] = useState<MeetingDraft>(emptyDraft);
+  const [sort, setSort] = useState<SortState>({ column: 'when', dir: 'desc' });
+  const meetings = open?.meetings;
+  const sorted = useMemo(() => sortRows(meetings ?? [], sort.column, sort.dir, meetingExtractors), [meetings, sort]);
+  const back = (
+    <button type="button" className="btn" onClick={onBack}>
+      ← {t('Back')}
+    </button>
+  );
+  if (!open) {
+    return (
+      <div className="view">
+        {back}
+        <div className="panel muted">{t('No pair selected')}</div>
+      </div>
+    );
+  }
+  const { pair, a, b } = open;
+  const edit = (key: keyof MeetingDraft, value: string) => setDraft({ ...draft, [key]: value });
+  const save = () => {
+    onSaveMeeting(meetingFromDraft(draft, pair.id)).then(
+      () => setDraft(emptyDraft),
+      () => {
+        // The editor keeps what was typed, so the matchmaker can try again.
+      },
+    );
+  };
+  const header = (column: string, label: string) => <SortableHeader column={column} label={t(label)} sort={sort} onSort={setSort} />;
+
   return (
-    <div className="view">
-      <button type="button" className="btn" onClick={onBack}>
-        ← {t('Back')}
-      </button>
-      <div className="panel muted">{t('No pair selected')}</div>
+    <div className="view meetings-view">
+      <div className="actions top-bar">
+        {back}
+        <button type="button" className="btn primary" onClick={onInterested}>
+          {t('Interested in marriage')}
+        </button>
+        <button type="button" className="btn" onClick={onDrop}>
+          {t('Drop match')}
+        </button>
+        <button type="button" className="btn danger" onClick={onDeletePair}>
+          {t('Delete match')}
+        </button>
+      </div>
+      <section className="panel pair-title">
+        <h2>{t('Manage meetings')}</h2>
+        <div>
+          {fullName(a)} ↔ {fullName(b)} · {t('Score')} {pair.score}% ·{' '}
+          <span className={`pair-status ${pairStatusClass(pair.status)}`}>
+            {t('Status')} {t(pairStatusLabelKey(pair.status))}
+          </span>
+        </div>
+      </section>
+      <div className="meetings-columns">
+        <section className="panel meeting-editor">
+          <h2>{draft.id ? t('Edit meeting') : t('New meeting')}</h2>
+          <label className="field">
+            <span>{t('Title')}</span>
+            <input name="title" value={draft.title} onChange={(e) => edit('title', e.target.value)} />
+          </label>
+          <label className="field">
+            <span>{t('Color')}</span>
+            <input type="color" name="color" value={draft.color} onChange={(e) => edit('color', e.target.value)} />
+          </label>
+          <label className="field">
+            <span>{t('Date and time')}</span>
+            <input type="datetime-local" name="when" value={draft.when} onChange={(e) => edit('when', e.target.value)} />
+          </label>
+          <label className="field">
+            <span>{t('Notes')}</span>
+            <textarea name="body" rows={4} value={draft.body} onChange={(e) => edit('body', e.target.value)} />
+          </label>
+          <div className="actions">
+            <button type="button" className="btn primary" onClick={save}>
+              {t('Save meeting')}
+            </button>
+          </div>
+        </section>
+        <section className="panel meeting-list">
+          {sorted.length === 0 ? (
+            <div className="muted">{t('No meetings yet')}</div>
+          ) : (
+            <>
+              <div className="results-line">
+                <span className="count">
+                  {sorted.length} {t('Meeting')}
+                </span>
+              </div>
+              <table className="data-table meetings-table">
+                <thead>
+                  <tr>
+                    {header('title', 'Title')}
+                    {header('when', 'Date and time')}
+                    <th className="c-actions" />
+                  </tr>
+                </thead>
+                <tbody>
+                  {sorted.map((m) => (
+                    <tr key={m.id}>
+                      <td>
+                        <span className="dot" style={{ background: m.color || emptyDraft.color }} /> {m.title || t('Meeting')}
+                      </td>
+                      <td>{formatMeetingTime(m.startAt)}</td>
+                      <td className="c-actions">
+                        <button type="button" className="btn small" onClick={() => setDraft(draftFromMeeting(m))}>
+                          <Pencil size={14} /> {t('Edit')}
+                        </button>
+                        <button type="button" className="btn small danger" onClick={() => onDeleteMeeting(m.id)}>
+                          <Trash2 size={14} /> {t('Delete')}
+                        </button>
+                      </td>
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+            </>
+          )}
+        </section>
+      </div>
     </div>
   );
 }

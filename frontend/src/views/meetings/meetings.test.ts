@@ -1,0 +1,55 @@
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Meeting } from '../../backend';
+import { sortRows } from '../../components/sortRows';
+import { draftFromMeeting, emptyDraft, localInputToUTC, meetingExtractors, meetingFromDraft, utcToLocalInput } from './meetings';
+
+declare const process: { env: Record<string, string | undefined> };
+
+// Three hours ahead of UTC all year round ("Etc" zones have the opposite sign); Node reads a
+// new TZ at once.
+beforeAll(() => {
+  process.env.TZ = 'Etc/GMT-3';
+});
+
+describe('meeting time', () => {
+  it.each([
+    ['2024-05-01T20:30', '2024-05-01T17:30:00.000Z'],
+    ['2024-05-01T01:15', '2024-04-30T22:15:00.000Z'],
+    ['2024-12-31T23:59', '2024-12-31T20:59:00.000Z'],
+    ['', ''],
+    ['not a time', ''],
+  ])('local %j is stored as %j', (local, utc) => {
+    expect(localInputToUTC(local)).toBe(utc);
+  });
+
+  it.each([
+    ['2024-05-01T17:30:00.000Z', '2024-05-01T20:30'],
+    ['2024-04-30T22:15:00Z', '2024-05-01T01:15'],
+    ['0999-01-02T00:00:00Z', '0999-01-02T03:00'],
+    ['', ''],
+    ['tomorrow evening', ''],
+  ])('stored %j is edited as %j', (utc, local) => {
+    expect(utcToLocalInput(utc)).toBe(local);
+  });
+
+  it('survives a save and a reload unchanged', () => {
+    const m = meetingFromDraft({ ...emptyDraft, title: 'בית קפה', when: '2024-05-01T20:30' }, 7);
+    expect(m).toMatchObject({ matchPairId: 7, startAt: '2024-05-01T17:30:00.000Z', endAt: m.startAt });
+    expect(draftFromMeeting({ ...m, id: 3 })).toEqual({ ...emptyDraft, id: 3, title: 'בית קפה', when: '2024-05-01T20:30' });
+  });
+
+  it('loads a stored meeting without colour or status with the defaults', () => {
+    const d = draftFromMeeting({ id: 1, matchPairId: 2, title: '', body: '', startAt: '', endAt: '', color: '', status: '' });
+    expect(d).toMatchObject({ color: '#3b82f6', status: 'planned', when: '' });
+  });
+
+  it('puts a meeting without a time last in both directions', () => {
+    const rows = [
+      { id: 1, startAt: '' },
+      { id: 2, startAt: '2024-05-01T17:30:00.000Z' },
+      { id: 3, startAt: '2024-06-01T17:30:00.000Z' },
+    ] as Meeting[];
+    expect(sortRows(rows, 'when', 'asc', meetingExtractors).map((m) => m.id)).toEqual([2, 3, 1]);
+    expect(sortRows(rows, 'when', 'desc', meetingExtractors).map((m) => m.id)).toEqual([3, 2, 1]);
+  });
+});

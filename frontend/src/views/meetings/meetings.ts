@@ -1,0 +1,96 @@
+import type { Candidate, Meeting, Pair } from '../../backend';
+import type { Extractors } from '../../components/sortRows';
+
+export const DEFAULT_MEETING_COLOR = '#3b82f6';
+export const DEFAULT_MEETING_STATUS = 'planned';
+
+/** What the meeting editor holds; `when` is the text of a local date-time input. */
+export interface MeetingDraft {
+  id: number;
+  title: string;
+  body: string;
+  when: string;
+  color: string;
+  status: string;
+}
+
+export const emptyDraft: MeetingDraft = {
+  id: 0,
+  title: '',
+  body: '',
+  when: '',
+  color: DEFAULT_MEETING_COLOR,
+  status: DEFAULT_MEETING_STATUS,
+};
+
+const pad = (n: number, width = 2) => String(n).padStart(width, '0');
+
+function parseTime(text: string): Date | null {
+  if (!text) return null;
+  const d = new Date(text);
+  return Number.isNaN(d.getTime()) ? null : d;
+}
+
+/**
+ * The local date and time of the editor as the UTC instant that is stored, with milliseconds
+ * and "Z"; an empty or unreadable input stores no time at all.
+ */
+export function localInputToUTC(text: string): string {
+  // A date-time without an offset is read in the machine's own time zone.
+  return parseTime(text.trim())?.toISOString() ?? '';
+}
+
+/** A stored time back in the form of a local date-time input; "" when it is no time. */
+export function utcToLocalInput(stored: string): string {
+  const d = parseTime(stored);
+  if (!d) return '';
+  return `${pad(d.getFullYear(), 4)}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}`;
+}
+
+const shown = new Intl.DateTimeFormat('he-IL', { dateStyle: 'short', timeStyle: 'short' });
+
+/** The start time as the list shows it: Israeli short date and time, the raw text when unreadable. */
+export function formatMeetingTime(stored: string): string {
+  if (!stored) return '—';
+  const d = parseTime(stored);
+  return d ? shown.format(d) : stored;
+}
+
+export function draftFromMeeting(m: Meeting): MeetingDraft {
+  return {
+    id: m.id,
+    title: m.title ?? '',
+    body: m.body ?? '',
+    when: utcToLocalInput(m.startAt ?? ''),
+    color: m.color || DEFAULT_MEETING_COLOR,
+    status: m.status || DEFAULT_MEETING_STATUS,
+  };
+}
+
+/** The record sent to the backend; a meeting is one moment, so it ends when it starts. */
+export function meetingFromDraft(d: MeetingDraft, pairId: number): Meeting {
+  const at = localInputToUTC(d.when);
+  return {
+    id: d.id,
+    title: d.title,
+    body: d.body,
+    color: d.color,
+    status: d.status,
+    matchPairId: pairId,
+    startAt: at,
+    endAt: at,
+  };
+}
+
+export const meetingExtractors: Extractors<Meeting> = {
+  title: (m) => m.title,
+  when: (m) => m.startAt,
+};
+
+/** The pair shown in the meetings view, with its two cards and its meetings. */
+export interface OpenPair {
+  pair: Pair;
+  a: Candidate;
+  b: Candidate;
+  meetings: Meeting[];
+}
