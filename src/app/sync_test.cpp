@@ -326,17 +326,25 @@ TEST(SyncNow, PhotosAreReplacedOnlyByPhotosThatArrived) {
 }
 
 TEST(SyncNow, PassesRunOneAtATime) {
-  Started s;
-  Answer slow = Answer::Json({{"ok", true}, {"candidates", {{{"publicId", "w1"}}}}});
-  slow.delay = std::chrono::milliseconds(300);
+  // In WAL mode a lookup does not wait for another connection's commit, so two passes
+  // that overlapped would each miss the other's new card.
+  Started s(kKey, [](const fs::path& dir) {
+    SQLite::Database db((dir / "kelvarinth.db").string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec("PRAGMA journal_mode=WAL");
+  });
+  json profiles = json::array();
+  for (int i = 0; i < 20; ++i) profiles.push_back({{"publicId", "w" + std::to_string(i)}});
+  Answer slow = Answer::Json({{"ok", true}, {"candidates", profiles}});
+  slow.delay = std::chrono::milliseconds(200);
   s.fake.Set("GET", "/api/sync/pull.php", slow);
+  // Two passes over the same profiles at once would each find no card and make one.
   auto first = std::async(std::launch::async, [&] { return s.app->SyncNow(); });
   auto second = std::async(std::launch::async, [&] { return s.app->SyncNow(); });
   const json a = first.get();
   const json b = second.get();
-  EXPECT_EQ(a["imported"].get<int>() + b["imported"].get<int>(), 1);
-  EXPECT_EQ(a["updated"].get<int>() + b["updated"].get<int>(), 1);
-  EXPECT_EQ(s.countWhere("1"), 1);
+  EXPECT_EQ(a["imported"].get<int>() + b["imported"].get<int>(), 20);
+  EXPECT_EQ(a["updated"].get<int>() + b["updated"].get<int>(), 20);
+  EXPECT_EQ(s.countWhere("1"), 20);
 }
 
 TEST(WebPush, SavingAWebCardSendsItsProfile) {
