@@ -1,4 +1,5 @@
 #include "bridge/bindings.hpp"
+#include "candidate/json_writer.hpp"
 
 namespace kelvarinth::bridge {
 
@@ -9,7 +10,11 @@ void bindRecords(Table& t, app::App& a) {
   t.Add("SetCandidateStatus", [&a](std::int64_t id, std::string status) { a.SetCandidateStatus(id, status); });
   t.Add("FreezeCandidate", [&a](std::int64_t id) { a.FreezeCandidate(id); });
   t.Add("UnfreezeCandidate", [&a](std::int64_t id) { a.UnfreezeCandidate(id); });
-  t.Add("SearchCandidates", [&a](candidate::SearchFilter f) { return a.SearchCandidates(f); });
+  t.Add("SearchCandidates", [&a](candidate::SearchFilter f) {
+    RawJSON out;
+    candidate::AppendJSON(out.text, a.SearchCandidates(f));
+    return out;
+  });
   t.Add("ListFieldOptions", [&a] { return a.ListFieldOptions(); });
   t.Add("HebrewFromDate", [&a](std::string date) { return a.HebrewFromDate(date); });
   t.Add("ListCandidatePhotos", [&a](std::int64_t id) { return a.ListCandidatePhotos(id); });

@@ -30,7 +30,7 @@ std::vector<std::string> Table::Names() const {
   return names;
 }
 
-json Table::Call(const std::string& op, const json& args) const {
+std::string Table::callText(const std::string& op, const json& args) const {
   const auto it = ops_.find(op);
   if (it == ops_.end()) throw Error("unknown operation: " + op);
   try {
@@ -44,15 +44,26 @@ json Table::Call(const std::string& op, const json& args) const {
   }
 }
 
-json Table::Envelope(const std::string& op, const json& args) const noexcept {
+json Table::Call(const std::string& op, const json& args) const { return json::parse(callText(op, args)); }
+
+std::string Table::EnvelopeText(const std::string& op, const json& args) const noexcept {
   try {
-    json result = Call(op, args);
-    return json{{"ok", true}, {"result", std::move(result)}};
+    std::string text = callText(op, args);
+    std::string out;
+    out.reserve(text.size() + 24);
+    out += R"({"ok":true,"result":)";
+    out += text;
+    out += '}';
+    return out;
   } catch (const std::exception& e) {
-    return json{{"ok", false}, {"error", e.what()}};
+    return encode(json{{"ok", false}, {"error", e.what()}});
   } catch (...) {
-    return json{{"ok", false}, {"error", "unknown error"}};
+    return R"({"ok":false,"error":"unknown error"})";
   }
+}
+
+json Table::Envelope(const std::string& op, const json& args) const noexcept {
+  return json::parse(EnvelopeText(op, args), nullptr, false);
 }
 
 }  // namespace kelvarinth::bridge

@@ -19,6 +19,12 @@ namespace kelvarinth::bridge {
 
 using json = nlohmann::json;
 
+// A result already encoded as JSON text, written into the envelope as it is: for large
+// lists, building the object tree first costs more than the query that made them.
+struct RawJSON {
+  std::string text;
+};
+
 // One call as the page sends it: {"op": NAME, "args": [...]}.
 struct Request {
   std::string op;
@@ -91,7 +97,8 @@ struct signature<R (C::*)(A...)> : signature<R (C::*)(A...) const> {};
 // The bound operations by name. Both programs serve the same table.
 class Table {
  public:
-  using Handler = std::function<json(const json& args)>;
+  // Runs one operation and returns its result encoded as JSON text.
+  using Handler = std::function<std::string(const json& args)>;
 
   // Registers `fn` (a lambda) under `name`; its parameter types are what the JSON
   // arguments are decoded into, its result is encoded with to_json (void → null).
@@ -99,7 +106,7 @@ class Table {
   void Add(const std::string& name, F fn) {
     using sig = detail::signature<F>;
     using Args = typename sig::args;
-    ops_[name] = [name, fn = std::move(fn)](const json& args) -> json {
+    ops_[name] = [name, fn = std::move(fn)](const json& args) -> std::string {
       constexpr size_t n = std::tuple_size_v<Args>;
       if (!args.is_array() || args.size() != n) {
         throw Error(name + ": expected " + std::to_string(n) + (n == 1 ? " argument" : " arguments") + ", got " +
@@ -114,21 +121,31 @@ class Table {
 
   // Runs the operation; every failure leaves as Error with the user's message.
   json Call(const std::string& op, const json& args) const;
-  // The envelope the page gets: {"ok": true, "result": R} or {"ok": false, "error": MESSAGE}.
+  // The envelope the page gets, as text: {"ok":true,"result":R} or {"ok":false,"error":MESSAGE}.
+  std::string EnvelopeText(const std::string& op, const json& args) const noexcept;
+  // The same envelope as a value, for tests.
   json Envelope(const std::string& op, const json& args) const noexcept;
 
  private:
   template <class F, size_t... I>
-  static json invoke(const F& fn, const json& args, std::index_sequence<I...>) {
+  static std::string invoke(const F& fn, const json& args, std::index_sequence<I...>) {
     using sig = detail::signature<F>;
     using Args = typename sig::args;
-    if constexpr (std::is_void_v<typename sig::result>) {
+    using R = std::decay_t<typename sig::result>;
+    if constexpr (std::is_void_v<R>) {
       fn(detail::decode<std::tuple_element_t<I, Args>>(args[I], I)...);
-      return nullptr;
+      return "null";
+    } else if constexpr (std::is_same_v<R, RawJSON>) {
+      return fn(detail::decode<std::tuple_element_t<I, Args>>(args[I], I)...).text;
     } else {
-      return json(fn(detail::decode<std::tuple_element_t<I, Args>>(args[I], I)...));
+      return encode(json(fn(detail::decode<std::tuple_element_t<I, Args>>(args[I], I)...)));
     }
   }
+
+  // Text from files or the network may not be valid UTF-8; it must not fail the reply.
+  static std::string encode(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+  std::string callText(const std::string& op, const json& args) const;
 
   std::unordered_map<std::string, Handler> ops_;
 };

@@ -67,10 +67,6 @@ void postToGtk(std::function<void()> fn) {
       boxed, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-std::string dumpJSON(const bridge::json& j) {
-  return j.dump(-1, ' ', false, bridge::json::error_handler_t::replace);
-}
-
 }  // namespace
 
 struct GtkShell::Impl {
@@ -160,7 +156,7 @@ struct GtkShell::Impl {
       ++callsInFlight;
     }
     std::thread([this, call = *call, answer] {
-      answer(dumpJSON(table->Envelope(call.op, call.args)));
+      answer(table->EnvelopeText(call.op, call.args));
       std::lock_guard lock(callsMu);
       if (--callsInFlight == 0) callsDone.notify_all();
     }).detach();

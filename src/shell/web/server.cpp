@@ -46,11 +46,6 @@ bool constantTimeEqual(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
-std::string dumpJSON(const bridge::json& j) {
-  // Text from files or the network may not be valid UTF-8; it must not fail the reply.
-  return j.dump(-1, ' ', false, bridge::json::error_handler_t::replace);
-}
-
 }  // namespace
 
 ListenAddress ParseListenAddress(const std::string& text) {
@@ -148,7 +143,7 @@ struct Server::Impl {
                         "application/json");
         return;
       }
-      res.set_content(dumpJSON(options.table->Envelope(call->op, call->args)), "application/json");
+      res.set_content(options.table->EnvelopeText(call->op, call->args), "application/json");
     });
     http.Post("/api/runtime", [this](const httplib::Request& req, httplib::Response& res) {
       if (!admit(req, res)) return;
