@@ -38,7 +38,16 @@ before(async () => {
   assert.deepEqual(exit, { code: 0, signal: null }, `first start did not stop cleanly:\n${first.stderr()}`);
   await runInTransaction(databasePath(first.dirs), seedRows(CARDS));
   session = await startSession({ dirs: first.dirs });
-  await session.page.locator('.version').waitFor();
+  const { page } = session;
+  await page.locator('.version').waitFor();
+  // Start-up searches all cards twice (its own search and the one after its sync); the
+  // measurement starts once both have arrived, from a table that a query has emptied.
+  await page.locator('.results-line', { hasText: `${CARDS} ` }).waitFor({ timeout: 120_000 });
+  await page.waitForLoadState('networkidle', { timeout: 120_000 });
+  await page.fill('input[name=query]', 'אין־כזה');
+  await page.press('input[name=query]', 'Enter');
+  await page.locator('.empty').waitFor();
+  await page.fill('input[name=query]', '');
 });
 
 after(async () => {
