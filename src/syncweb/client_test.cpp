@@ -211,6 +211,17 @@ TEST_F(ClientTest, UnreachableServiceIsATransportError) {
   EXPECT_TRUE(err.starts_with("GET \"" + closedAddress + "/api/sync/pull.php\": ")) << err;
 }
 
+TEST_F(ClientTest, CertificatesAreVerified) {
+  fakes::FakeWeb selfSigned(home.Root().string());
+  selfSigned.Set("GET", "/api/sync/pull.php", Answer::Json({{"ok", true}}));
+  selfSigned.Set("GET", "/p.jpg", Answer::Text("x"));
+  Client client = make(Settings{true, selfSigned.BaseURL(), "k", ""});
+  const std::string err = errorOf([&] { client.Pull(); });
+  EXPECT_NE(err.find("certificate"), std::string::npos) << err;
+  EXPECT_THROW(client.Download(selfSigned.BaseURL() + "/p.jpg"), TransportError);
+  EXPECT_TRUE(selfSigned.Requests().empty());
+}
+
 TEST_F(ClientTest, AckAndStatusQueryBuildTheirRequests) {
   Client client = make();
   client.Ack({});

@@ -1,6 +1,9 @@
 #include "fake_web.hpp"
 
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cctype>
@@ -54,6 +57,31 @@ Answer answerFromScript(const nlohmann::json& r) {
   return a;
 }
 
+// A key and a certificate for 127.0.0.1 signed by itself, valid for a day.
+void writeSelfSigned(const std::string& dir, std::string& certPath, std::string& keyPath) {
+  certPath = dir + "/cert.pem";
+  keyPath = dir + "/key.pem";
+  EVP_PKEY* key = EVP_RSA_gen(2048);
+  X509* cert = X509_new();
+  if (key == nullptr || cert == nullptr) throw std::runtime_error("fake web: cannot make a key");
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509_sign(cert, key, EVP_sha256());
+  FILE* f = std::fopen(certPath.c_str(), "w");
+  PEM_write_X509(f, cert);
+  std::fclose(f);
+  f = std::fopen(keyPath.c_str(), "w");
+  PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+  std::fclose(f);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+}
+
 }  // namespace
 
 Answer Answer::Json(const nlohmann::json& body, int status) {
@@ -76,7 +104,16 @@ std::string Recorded::Header(const std::string& name) const {
   return it == headers.end() ? "" : it->second;
 }
 
-FakeWeb::FakeWeb() : server_(std::make_unique<httplib::Server>()) {
+FakeWeb::FakeWeb() : server_(std::make_unique<httplib::Server>()) { start(); }
+
+FakeWeb::FakeWeb(const std::string& selfSignedDir) : tls_(true) {
+  std::string cert, key;
+  writeSelfSigned(selfSignedDir, cert, key);
+  server_ = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
+  start();
+}
+
+void FakeWeb::start() {
   setupHandlers();
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake web: cannot bind 127.0.0.1");
@@ -96,7 +133,9 @@ FakeWeb::~FakeWeb() {
   if (thread_.joinable()) thread_.join();
 }
 
-std::string FakeWeb::BaseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string FakeWeb::BaseURL() const {
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
+}
 
 void FakeWeb::Set(const std::string& method, const std::string& path, Answer answer) {
   std::lock_guard lock(mu_);

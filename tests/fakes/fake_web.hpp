@@ -49,11 +49,14 @@ struct Recorded {
 class FakeWeb {
  public:
   FakeWeb();
+  // Serves HTTPS with a fresh self-signed certificate written into `dir`, which no client
+  // that verifies certificates accepts.
+  explicit FakeWeb(const std::string& selfSignedDir);
   ~FakeWeb();
   FakeWeb(const FakeWeb&) = delete;
   FakeWeb& operator=(const FakeWeb&) = delete;
 
-  std::string BaseURL() const;  // "http://127.0.0.1:PORT"
+  std::string BaseURL() const;  // "http://127.0.0.1:PORT" (https for the TLS fake)
   int Port() const { return port_; }
 
   void Set(const std::string& method, const std::string& path, Answer answer);
@@ -74,6 +77,7 @@ class FakeWeb {
     std::deque<Answer> queued;
     std::unique_ptr<Answer> standing;
   };
+  void start();
   void setupHandlers();
   bool pick(const std::string& method, const std::string& path, Answer& out);
   bool waitOrStop(std::chrono::milliseconds d);
@@ -82,6 +86,7 @@ class FakeWeb {
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
+  bool tls_ = false;
 
   mutable std::mutex mu_;
   std::condition_variable stopCv_;
