@@ -118,6 +118,14 @@ struct Server::Impl {
 
   void routes() {
     http.set_payload_max_length(kMaxBody);
+    // Over loopback, compressing costs far more than it saves (the library's brotli runs at
+    // its top quality: a second for the page's script, many for a long card list), and the
+    // library has no switch for it: drop the offer before any handler runs. The request is
+    // the server's own object, so removing a header from it is well defined.
+    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+      const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
     http.Get("/runtime.js", [this](const httplib::Request&, httplib::Response& res) {
       res.set_header("Cache-Control", "no-store");
       res.set_content(options.runtimeScript, "text/javascript; charset=utf-8");
