@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/app.hpp"
+#include "recording_shell.hpp"
 #include "temp_home.hpp"
 
 namespace kelvarinth::app {
@@ -16,31 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Answers the save dialog with a fixed path (or an error) and remembers what it was asked.
-class DialogShell : public shell::Shell {
- public:
-  void LogError(const std::string&) override {}
-  void LogInfo(const std::string&) override {}
-  void Quit() override {}
-  void Show() override {}
-  void Unminimise() override {}
-  bool Ready() const override { return ready; }
-  void SetWindowTheme(Theme) override {}
-  void OpenExternal(const std::string&) override {}
-  std::string AskSavePath(const SaveDialog& d) override {
-    std::lock_guard lock(mu_);
-    asked.push_back(d);
-    if (failure) throw Error(*failure);
-    return answer;
-  }
-
-  bool ready = true;
-  std::string answer;
-  std::optional<std::string> failure;
-  std::vector<SaveDialog> asked;
-
- private:
-  std::mutex mu_;
-};
+using testsupport::RecordingShell;
 
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -110,19 +87,19 @@ TEST(SavePDFDialog, ChosenPathGetsThePDFExtensionOnlyWhenMissing) {
       {dir + "/new/deeper/card.pdf", dir + "/new/deeper/card.pdf"},  // missing folders are made
   };
   for (const auto& c : cases) {
-    DialogShell shell;
+    RecordingShell shell;
     shell.answer = c.chosen;
     EXPECT_EQ(savePDFDialog(shell, "s.pdf", kHTML, "כותרת"), c.written);
     EXPECT_TRUE(readFile(c.written).starts_with("%PDF-")) << c.written;
-    ASSERT_EQ(shell.asked.size(), 1u);
-    EXPECT_EQ(shell.asked[0].title, "כותרת");
-    EXPECT_EQ(shell.asked[0].suggestedName, "s.pdf");
+    ASSERT_EQ(shell.Asked().size(), 1u);
+    EXPECT_EQ(shell.Asked()[0].title, "כותרת");
+    EXPECT_EQ(shell.Asked()[0].suggestedName, "s.pdf");
   }
 }
 
 TEST(SavePDFDialog, NotReadyCancelledOrFailedWritesNothing) {
   testsupport::TempHome home;
-  DialogShell shell;
+  RecordingShell shell;
   shell.ready = false;
   shell.answer = (home.Root() / "x.pdf").string();
   try {
@@ -131,7 +108,7 @@ TEST(SavePDFDialog, NotReadyCancelledOrFailedWritesNothing) {
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "app not ready");
   }
-  EXPECT_TRUE(shell.asked.empty());
+  EXPECT_TRUE(shell.Asked().empty());
 
   shell.ready = true;
   for (const std::string cancel : {"", "  \t"}) {
@@ -153,7 +130,7 @@ TEST(SavePDFDialog, NotReadyCancelledOrFailedWritesNothing) {
 TEST(SavePDFDialog, AnUnwritablePlaceIsTheFileSystemsError) {
   testsupport::TempHome home;
   std::ofstream(home.Root() / "file") << "x";
-  DialogShell shell;
+  RecordingShell shell;
   shell.answer = (home.Root() / "file" / "in-a-file.pdf").string();
   EXPECT_THROW(savePDFDialog(shell, "s.pdf", kHTML, "t"), std::exception);
 }
@@ -161,7 +138,7 @@ TEST(SavePDFDialog, AnUnwritablePlaceIsTheFileSystemsError) {
 // The export operations of a started application over a real database.
 struct Started {
   testsupport::TempHome home;
-  DialogShell shell;
+  RecordingShell shell;
   App app{shell, DefaultDeployment()};
   Started() {
     app.startup();
@@ -183,15 +160,15 @@ TEST(ExportOperations, CardAndComparisonAreWrittenWhereTheUserChose) {
   const std::string card = s.app.ExportCandidatePDF(a);
   EXPECT_EQ(card, s.shell.answer + ".pdf");
   EXPECT_TRUE(readFile(card).starts_with("%PDF-"));
-  ASSERT_EQ(s.shell.asked.size(), 1u);
-  EXPECT_EQ(s.shell.asked[0].suggestedName, "Aaa_Bbb.pdf");
-  EXPECT_EQ(s.shell.asked[0].title, "כרטיס — Aaa Bbb");
+  ASSERT_EQ(s.shell.Asked().size(), 1u);
+  EXPECT_EQ(s.shell.Asked()[0].suggestedName, "Aaa_Bbb.pdf");
+  EXPECT_EQ(s.shell.Asked()[0].title, "כרטיס — Aaa Bbb");
 
   fs::remove(card);
   EXPECT_EQ(s.app.ExportComparePDF(a, b), card);
   EXPECT_TRUE(readFile(card).starts_with("%PDF-"));
-  EXPECT_EQ(s.shell.asked[1].suggestedName, "compare_Aaa_Ddd.pdf");
-  EXPECT_EQ(s.shell.asked[1].title, "השוואת התאמה");
+  EXPECT_EQ(s.shell.Asked()[1].suggestedName, "compare_Aaa_Ddd.pdf");
+  EXPECT_EQ(s.shell.Asked()[1].title, "השוואת התאמה");
 }
 
 TEST(ExportOperations, LoadErrorsComeBackUnchangedBeforeAnyDialog) {
@@ -207,9 +184,9 @@ TEST(ExportOperations, LoadErrorsComeBackUnchangedBeforeAnyDialog) {
   };
   EXPECT_EQ(message([&] { s.app.ExportCandidatePDF(a + 100); }), "sql: no rows in result set");
   EXPECT_EQ(message([&] { s.app.ExportComparePDF(a, a + 100); }), "sql: no rows in result set");
-  EXPECT_TRUE(s.shell.asked.empty());
+  EXPECT_TRUE(s.shell.Asked().empty());
 
-  DialogShell shell;
+  RecordingShell shell;
   App notStarted{shell, DefaultDeployment()};
   EXPECT_EQ(message([&] { notStarted.ExportCandidatePDF(1); }), "database not available");
 }

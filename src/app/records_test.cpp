@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "photos/base64.hpp"
+#include "recording_shell.hpp"
 #include "temp_home.hpp"
 
 namespace kelvarinth::app {
@@ -14,26 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingShell : public shell::Shell {
- public:
-  void LogError(const std::string& m) override {
-    std::lock_guard lock(mu_);
-    errors.push_back(m);
-  }
-  void LogInfo(const std::string&) override {}
-  void Quit() override {}
-  void Show() override {}
-  void Unminimise() override {}
-  bool Ready() const override { return true; }
-  void SetWindowTheme(Theme) override {}
-  void OpenExternal(const std::string&) override {}
-  std::string AskSavePath(const SaveDialog&) override { return ""; }
-
-  std::vector<std::string> errors;
-
- private:
-  std::mutex mu_;
-};
+using testsupport::RecordingShell;
 
 const std::string kPNG = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(24, '\x01');
 
@@ -73,7 +55,7 @@ std::int64_t insertPair(store::Store& db, std::int64_t a, std::int64_t b, const 
 
 TEST(AppRecordsTest, SingleCardsCarryAPhotoList) {
   Started s(true);
-  ASSERT_TRUE(s.shell.errors.empty());
+  ASSERT_TRUE(s.shell.Errors().empty());
   const auto saved = s.app.UpsertCandidate(card("Dina", "Cohen"));
   ASSERT_TRUE(saved.Photos.has_value());
   EXPECT_TRUE(saved.Photos->empty());
@@ -196,8 +178,8 @@ TEST(AppRecordsTest, WithoutAPhotoFolderCardsStillWork) {
   fs::create_directories(s.photosDir().parent_path());
   std::ofstream(s.photosDir()) << "a file where the folder should be";
   s.app.startup();
-  ASSERT_EQ(s.shell.errors.size(), 1u);
-  EXPECT_TRUE(s.shell.errors[0].starts_with("photos: ")) << s.shell.errors[0];
+  ASSERT_EQ(s.shell.Errors().size(), 1u);
+  EXPECT_TRUE(s.shell.Errors()[0].starts_with("photos: ")) << s.shell.Errors()[0];
   const auto saved = s.app.UpsertCandidate(card("A", "B"));
   EXPECT_TRUE(saved.Photos.has_value() && saved.Photos->empty());
   EXPECT_TRUE(s.app.ListCandidatePhotos(saved.ID).empty());
@@ -217,7 +199,7 @@ TEST(AppRecordsTest, WithoutADatabaseOperationsFailWithAMessage) {
   Started s;
   setenv("XDG_CONFIG_HOME", "/dev/null/nowhere", 1);  // TempHome restores it
   s.app.startup();
-  ASSERT_EQ(s.shell.errors.size(), 1u);
+  ASSERT_EQ(s.shell.Errors().size(), 1u);
   try {
     s.app.SearchCandidates({});
     FAIL();

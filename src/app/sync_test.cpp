@@ -10,6 +10,7 @@
 #include "app/app.hpp"
 #include "fake_web.hpp"
 #include "syncweb/settings.hpp"
+#include "recording_shell.hpp"
 #include "temp_home.hpp"
 
 namespace kelvarinth::app {
@@ -22,30 +23,7 @@ using nlohmann::json;
 const std::string kKey = "0123456789abcdef0123456789abcdef0123456789abcdef";
 const std::string kPNG = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(24, '\x01');
 
-class RecordingShell : public shell::Shell {
- public:
-  void LogError(const std::string& m) override {
-    std::lock_guard lock(mu_);
-    errors_.push_back(m);
-  }
-  void LogInfo(const std::string&) override {}
-  void Quit() override {}
-  void Show() override {}
-  void Unminimise() override {}
-  bool Ready() const override { return true; }
-  void SetWindowTheme(Theme) override {}
-  void OpenExternal(const std::string&) override {}
-  std::string AskSavePath(const SaveDialog&) override { return ""; }
-
-  std::vector<std::string> Errors() {
-    std::lock_guard lock(mu_);
-    return errors_;
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<std::string> errors_;
-};
+using testsupport::RecordingShell;
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -8,6 +8,7 @@
 #include "app/app.hpp"
 #include "fake_web.hpp"
 #include "photos/base64.hpp"
+#include "recording_shell.hpp"
 #include "temp_home.hpp"
 
 namespace kelvarinth::app {
@@ -15,26 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingShell : public shell::Shell {
- public:
-  void LogError(const std::string& m) override {
-    std::lock_guard lock(mu_);
-    errors.push_back(m);
-  }
-  void LogInfo(const std::string&) override {}
-  void Quit() override {}
-  void Show() override {}
-  void Unminimise() override {}
-  bool Ready() const override { return true; }
-  void SetWindowTheme(Theme) override {}
-  void OpenExternal(const std::string&) override {}
-  std::string AskSavePath(const SaveDialog&) override { return ""; }
-
-  std::vector<std::string> errors;
-
- private:
-  std::mutex mu_;
-};
+using testsupport::RecordingShell;
 
 // A started App on a real database, and a second handle on the same file that writes pair
 // rows the workflow itself never writes ("closed", "suggested") and reads what it wrote.
@@ -300,7 +282,7 @@ TEST(Workflow, AFailedLockGivesAnEarlierRowItsStateBack) {
   EXPECT_EQ(after->Notes, "n");
   EXPECT_EQ(s.status(a), "active");
   EXPECT_EQ(s.status(b), "active");
-  EXPECT_EQ(s.shell.errors, std::vector<std::string>{}) << "the undo went through";
+  EXPECT_EQ(s.shell.Errors(), std::vector<std::string>{}) << "the undo went through";
 }
 
 TEST(Workflow, PairOperationsOnAMissingRowAreNotFound) {

@@ -1,27 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "bridge/bindings.hpp"
+#include "recording_shell.hpp"
 #include "temp_home.hpp"
 
 namespace kelvarinth::bridge {
 namespace {
 
-class QuietShell : public shell::Shell {
- public:
-  void LogError(const std::string&) override {}
-  void LogInfo(const std::string&) override {}
-  void Quit() override {}
-  void Show() override {}
-  void Unminimise() override {}
-  bool Ready() const override { return true; }
-  void SetWindowTheme(Theme) override {}
-  void OpenExternal(const std::string&) override {}
-  std::string AskSavePath(const SaveDialog&) override { return ""; }
-};
+using testsupport::RecordingShell;
 
 struct Served {
   testsupport::TempHome home;
-  QuietShell shell;
+  RecordingShell shell;
   app::App app{shell, app::DefaultDeployment()};
   Table table;
   Served() {

@@ -2,28 +2,17 @@
 
 #include "bridge/bindings.hpp"
 #include "photos/base64.hpp"
+#include "recording_shell.hpp"
 #include "temp_home.hpp"
 
 namespace kelvarinth::bridge {
 namespace {
 
-class QuietShell : public shell::Shell {
- public:
-  void LogError(const std::string& m) override { errors.push_back(m); }
-  void LogInfo(const std::string&) override {}
-  void Quit() override {}
-  void Show() override {}
-  void Unminimise() override {}
-  bool Ready() const override { return true; }
-  void SetWindowTheme(Theme) override {}
-  void OpenExternal(const std::string&) override {}
-  std::string AskSavePath(const SaveDialog&) override { return ""; }
-  std::vector<std::string> errors;
-};
+using testsupport::RecordingShell;
 
 struct Served {
   testsupport::TempHome home;
-  QuietShell shell;
+  RecordingShell shell;
   app::App app{shell, app::DefaultDeployment()};
   Table table;
   Served() {
