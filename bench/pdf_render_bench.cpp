@@ -14,13 +14,16 @@
 
 #include <fmt/format.h>
 
+#include "app/documents.hpp"
 #include "pdf/document.hpp"
-#include "pdf/escape.hpp"
 #include "pdf/render.hpp"
 
 namespace {
 
 namespace pdf = kelvarinth::pdf;
+namespace app = kelvarinth::app;
+namespace candidate = kelvarinth::candidate;
+namespace photos = kelvarinth::photos;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -46,90 +49,51 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
-// The comparison's style block, rule for rule.
-constexpr std::string_view kStyle = R"(
-<style>
-/* The tables run left to right with the field column on the right: right-to-left tables
-   leave gaps and clip cells in the PDF, and the field column still ends up on the right. */
-.pdf-wrap{font-size:10.5pt;color:#0f172a;width:100%;}
-.pdf-title{text-align:center;font-size:16pt;font-weight:800;margin:0 0 2px 0;color:#0e7490;}
-.pdf-score{text-align:center;margin:0 0 10px 0;}
-.pdf-score-value{font-size:22pt;font-weight:800;color:#0f766e;background:#ecfdf5;border:1px solid #99f6e4;border-radius:10px;padding:2px 14px;}
-.pdf-card-name{font-size:15pt;font-weight:800;margin:0 0 8px 0;}
-.photos{margin:0 0 8px 0;}
-.photos img{width:64px;height:64px;object-fit:cover;border-radius:8px;border:1px solid #cbd5e1;margin:0 4px 4px 0;}
-.photos-empty{color:#94a3b8;font-size:9pt;margin:0 0 8px 0;}
-.pair-head{width:100%;border-collapse:collapse;table-layout:fixed;direction:ltr;margin:0 0 10px 0;}
-.pair-head td{width:50%;vertical-align:top;border:1px solid #e2e8f0;background:#f8fafc;padding:8px;text-align:right;}
-.pair-head .name{font-size:12pt;font-weight:800;margin:0 0 6px 0;text-align:right;}
-table.compare,table.card{width:100%;border-collapse:collapse;table-layout:fixed;direction:ltr;font-size:10pt;}
-table.compare th,table.card th{background:#0e7490;color:#fff;font-weight:700;padding:6px 5px;border:1px solid #0e7490;text-align:right;}
-table.compare td,table.card td{padding:5px;border:1px solid #e2e8f0;vertical-align:top;text-align:right;overflow-wrap:anywhere;word-break:break-word;}
-table.compare tbody tr:nth-child(even) td,table.card tbody tr:nth-child(even) td{background:#f8fafc;}
-table.compare td.field,table.compare th.field,table.card td.field,table.card th.field{color:#334155;font-weight:700;background:#e2e8f0 !important;}
-table.compare tr.match td{background:#ecfdf5 !important;}
-table.compare tr.match td.field{background:#d1fae5 !important;}
-.pdf-foot{margin-top:12px;font-size:8pt;color:#94a3b8;text-align:center;}
-</style>
-)";
-
-struct Card {
-  std::string name, gender, age, hebrewDate, phone, city, community, kehillah, religiosity, style, education,
-      occupation, height, personality, notes;
-  std::vector<std::string> photos;  // data URLs
-};
-
-std::string photoStrip(const Card& c) {
-  std::string out = "<div class=\"photos\">";
-  for (const auto& url : c.photos) out += "<img src=\"" + url + "\" />";
-  return out + "</div>";
+candidate::Candidate card(std::string first, std::string last, std::string gender, std::int64_t hebrewAge,
+                          std::string hebrewLabel, std::string phone, std::string city, std::string community,
+                          std::string kehillah, std::string religiosity, std::string style, std::string education,
+                          std::string occupation, std::int64_t height, std::string personality, std::string notes,
+                          std::vector<photos::Photo> photos) {
+  candidate::Candidate c;
+  c.FirstName = std::move(first);
+  c.LastName = std::move(last);
+  c.Gender = std::move(gender);
+  c.HebrewAge = hebrewAge;
+  c.HebrewBirthLabel = std::move(hebrewLabel);
+  c.Phone = std::move(phone);
+  c.City = std::move(city);
+  c.Community = std::move(community);
+  c.Kehillah = std::move(kehillah);
+  c.Religiosity = std::move(religiosity);
+  c.Style = std::move(style);
+  c.Education = std::move(education);
+  c.Occupation = std::move(occupation);
+  c.HeightCM = height;
+  c.Personality = std::move(personality);
+  c.ShadchanNotes = std::move(notes);
+  c.Photos = std::move(photos);
+  return c;
 }
 
-std::string compareBody(const Card& a, const Card& b, int score) {
-  std::string html(kStyle);
-  html += "<div class=\"pdf-wrap\"><div class=\"pdf-title\">השוואת התאמה</div>";
-  html += fmt::format("<div class=\"pdf-score\"><span class=\"pdf-score-value\">{}%</span></div>", score);
-  html += "<table class=\"pair-head\"><colgroup><col style=\"width:50%\" /><col style=\"width:50%\" /></colgroup><tr>";
-  for (const Card* c : {&a, &b}) {
-    html += "<td><div class=\"name\">" + pdf::EscapeHTML(c->name) + "</div>" + photoStrip(*c) + "</td>";
-  }
-  html += "</tr></table><table class=\"compare\"><colgroup><col style=\"width:41%\" /><col style=\"width:41%\" />"
-          "<col style=\"width:18%\" /></colgroup><thead><tr><th>" +
-          pdf::EscapeHTML(a.name) + "</th><th>" + pdf::EscapeHTML(b.name) +
-          "</th><th class=\"field\">שדה</th></tr></thead><tbody>";
-  const std::pair<const char*, std::string Card::*> rows[] = {
-      {"שם", &Card::name},           {"מין", &Card::gender},           {"גיל", &Card::age},
-      {"תאריך עברי", &Card::hebrewDate}, {"טלפון", &Card::phone},       {"יישוב", &Card::city},
-      {"עדה", &Card::community},     {"קהילה", &Card::kehillah},       {"רמת דתיות", &Card::religiosity},
-      {"סגנון", &Card::style},       {"השכלה", &Card::education},      {"עיסוק", &Card::occupation},
-      {"גובה", &Card::height},       {"אישיות", &Card::personality},   {"הערות שדכן", &Card::notes},
-  };
-  for (const auto& [label, field] : rows) {
-    const std::string& va = a.*field;
-    const std::string& vb = b.*field;
-    html += va == vb ? "<tr class=\"match\">" : "<tr>";
-    html += "<td>" + pdf::EscapeHTML(va) + "</td><td>" + pdf::EscapeHTML(vb) + "</td><td class=\"field\">" +
-            pdf::EscapeHTML(label) + "</td></tr>";
-  }
-  html += "</tbody></table><div class=\"pdf-foot\">הופק מתוכנת קלברינת · 14/12/2026</div></div>";
-  return html;
-}
-
+// The program's own comparison document for two full cards with three photos each.
 std::string body(const std::string& photoDir) {
-  auto photos = [&](char prefix) {
-    std::vector<std::string> urls;
+  auto photoList = [&](char prefix) {
+    std::vector<photos::Photo> list;
     for (int i = 1; i <= 3; ++i) {
-      urls.push_back("data:image/jpeg;base64," + base64(readFile(fmt::format("{}/{}{}.jpg", photoDir, prefix, i))));
+      photos::Photo p;
+      p.DataURL = "data:image/jpeg;base64," + base64(readFile(fmt::format("{}/{}{}.jpg", photoDir, prefix, i)));
+      list.push_back(std::move(p));
     }
-    return urls;
+    return list;
   };
-  Card a{"דוד לוי", "זכר", "27", "י״ב בתשרי תשנ״ח", "050-1234567", "ירושלים", "אשכנזי", "גור", "חרדי", "ישיבתי",
-         "ישיבה גבוהה", "אברך", "178 ס״מ", "שקט, רציני ובעל חוש הומור עדין; אוהב ללמוד ולעזור לאחרים",
-         "מחפש בחורה יראת שמיים, שמחה ובעלת מידות טובות. המשפחה מבקשת פגישה ראשונה בירושלים.", photos('a')};
-  Card b{"שרה כהן", "נקבה", "24", "ג׳ באדר תשס״א", "052-7654321", "בני ברק", "אשכנזי", "גור", "חרדי", "מודרני",
-         "סמינר", "גננת", "165 ס״מ", "חמה, פתוחה ואוהבת ילדים; מתנדבת בארגון חסד בשכונה",
-         "מעדיפה בחור שלומד וגם עובד. אפשר לתאם דרך האם בשעות הערב.", photos('b')};
-  return compareBody(a, b, 87);
+  const auto a = card("דוד", "לוי", "male", 27, "י״ב בתשרי תשנ״ח", "050-1234567", "ירושלים", "אשכנזי", "גור", "חרדי",
+                      "ישיבתי", "ישיבה גבוהה", "אברך", 178, "שקט, רציני ובעל חוש הומור עדין; אוהב ללמוד ולעזור לאחרים",
+                      "מחפש בחורה יראת שמיים, שמחה ובעלת מידות טובות. המשפחה מבקשת פגישה ראשונה בירושלים.",
+                      photoList('a'));
+  const auto b = card("שרה", "כהן", "female", 24, "ג׳ באדר תשס״א", "052-7654321", "בני ברק", "אשכנזי", "גור", "חרדי",
+                      "מודרני", "סמינר", "גננת", 165, "חמה, פתוחה ואוהבת ילדים; מתנדבת בארגון חסד בשכונה",
+                      "מעדיפה בחור שלומד וגם עובד. אפשר לתאם דרך האם בשעות הערב.", photoList('b'));
+  return app::comparePDFHTML(nullptr, 87, a, b, "14/12/2026");
 }
 
 pdf::Options exportOptions() {
