@@ -1,29 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "bridge/bindings.hpp"
-#include "recording_shell.hpp"
-#include "temp_home.hpp"
+#include "bridge/served_app_test.hpp"
 
 namespace kelvarinth::bridge {
 namespace {
 
-using testsupport::RecordingShell;
-
-struct Served {
-  testsupport::TempHome home;
-  RecordingShell shell;
-  app::App app{shell, app::DefaultDeployment()};
-  Table table;
-  Served() {
-    app.startup();
-    bindAll(table, app);
-  }
-  json call(const std::string& op, json args) { return table.Envelope(op, std::move(args)); }
-  json ok(const std::string& op, json args) {
-    json r = call(op, std::move(args));
-    EXPECT_EQ(r["ok"], true) << op << ": " << r.dump();
-    return r["result"];
-  }
+struct Served : ServedApp {
   // Without birth dates both ages are 0, whatever day the test runs.
   std::int64_t card(const char* first, const char* gender) {
     return ok("UpsertCandidate", json::array({json{{"firstName", first}, {"gender", gender}}}))["id"].get<std::int64_t>();

@@ -1,31 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "bridge/bindings.hpp"
+#include "bridge/served_app_test.hpp"
 #include "photos/base64.hpp"
-#include "recording_shell.hpp"
-#include "temp_home.hpp"
 
 namespace kelvarinth::bridge {
 namespace {
 
-using testsupport::RecordingShell;
-
-struct Served {
-  testsupport::TempHome home;
-  RecordingShell shell;
-  app::App app{shell, app::DefaultDeployment()};
-  Table table;
-  Served() {
-    app.startup();
-    bindAll(table, app);
-  }
-  json call(const std::string& op, json args) { return table.Envelope(op, args); }
-  json ok(const std::string& op, json args) {
-    json r = call(op, std::move(args));
-    EXPECT_EQ(r["ok"], true) << op << ": " << r.dump();
-    return r["result"];
-  }
-};
+using Served = ServedApp;
 
 TEST(BindRecordsTest, EveryRecordsOperationIsServed) {
   Served s;
