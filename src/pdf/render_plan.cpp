@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include "pdf/direction.hpp"
 #include "pdf/document.hpp"
@@ -95,6 +96,7 @@ RenderJob planRender(std::string_view body, const Options& options) {
   conversion.assets = [](std::string_view path) { return FontTree().Find(path); };
   conversion.allowFileAccess = true;
   conversion.fallbackFonts = {font.fallbackPath, std::string(kLatinFontPath)};
+  conversion.warn = [](const std::string& message) { spdlog::warn("pdf: {}", message); };
   return job;
 }
 

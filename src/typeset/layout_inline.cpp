@@ -10,7 +10,10 @@ namespace {
 
 // What separates a piece from the one before it. A no-break space is left alone while
 // the text fits, but is where an over-long run still breaks; a space under nowrap never is.
-enum class Gap { None, Breakable, NoBreak, Nowrap };
+// Soft is a break opportunity without a space, as before and after an inline image.
+enum class Gap { None, Soft, Breakable, NoBreak, Nowrap };
+
+bool breakableGap(Gap g) { return g == Gap::Breakable || g == Gap::Soft; }
 
 // One unit of inline content: a word, an inline image, or a forced break.
 struct Piece {
@@ -106,8 +109,12 @@ struct Collector {
         inWord = false;
         return;
       case Box::Kind::Image: {
+        // A line may break before and after an image, as in a browser, so a strip of
+        // photos wraps into rows instead of running out of its box.
+        if (!b.style->noWrap) pending = std::max(pending, Gap::Soft);
         Piece& p = startPiece(Piece::Kind::Atom, b.style);
         p.atom = &b;
+        if (!b.style->noWrap) pending = Gap::Soft;
         inWord = false;
         return;
       }
@@ -132,7 +139,7 @@ struct Collector {
 };
 
 double gapWidth(LayoutContext& ctx, const Piece& p) {
-  if (p.gapBefore == Gap::None) return 0;
+  if (p.gapBefore == Gap::None || p.gapBefore == Gap::Soft) return 0;
   return ctx.fonts.Shape(" ", *p.style).width;
 }
 
@@ -148,7 +155,7 @@ std::vector<Piece> resolveDirections(std::vector<Piece> pieces, bool baseRtl) {
     std::string_view text = p.kind == Piece::Kind::Word ? std::string_view(p.text)
                             : p.kind == Piece::Kind::Atom ? std::string_view("\uFFFC")
                                                           : std::string_view("\u2028");
-    units.push_back({text, p.gapBefore == Gap::None ? U'\0' : p.gapChar});
+    units.push_back({text, p.gapBefore == Gap::None || p.gapBefore == Gap::Soft ? U'\0' : p.gapChar});
   }
   ParagraphLevels levels = ResolveParagraph(units, baseRtl);
   std::vector<Piece> out;
@@ -240,7 +247,7 @@ class LineFiller {
       }
       size_t j = i + 1;
       double w = outerWidth(pieces[i]);
-      for (; j < pieces.size() && pieces[j].kind != Piece::Kind::Break && pieces[j].gapBefore != Gap::Breakable; ++j) {
+      for (; j < pieces.size() && pieces[j].kind != Piece::Kind::Break && !breakableGap(pieces[j].gapBefore); ++j) {
         w += gapWidth(ctx_, pieces[j]) + outerWidth(pieces[j]);
       }
       if (!empty() && !fits(gapWidth(ctx_, pieces[i]) + w)) newLine();
@@ -357,7 +364,7 @@ Placed LayoutInlineContent(LayoutContext& ctx, const Box& block, double x, doubl
     std::vector<Slot> slots;
     std::vector<int> levels;
     for (size_t k = 0; k < line.size(); ++k) {
-      if (k > 0 && line[k].gapBefore != Gap::None) {
+      if (k > 0 && line[k].gapBefore != Gap::None && line[k].gapBefore != Gap::Soft) {
         slots.push_back({k, true});
         levels.push_back(line[k].gapLevel);
       }

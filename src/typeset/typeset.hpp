@@ -53,6 +53,9 @@ struct Conversion {
   // (then fontconfig's sans-serif). A relative path is read through `assets`, an
   // absolute one from disk.
   std::vector<std::string> fallbackFonts;
+  // Told about what the document shows in a reduced form (an image drawn as a
+  // placeholder), one line each; nothing is told when unset.
+  std::function<void(const std::string&)> warn;
 };
 
 // Lays out `html` (a complete document; its <style> blocks and style attributes apply)
