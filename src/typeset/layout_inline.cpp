@@ -1,6 +1,7 @@
 #include "typeset/layout.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "typeset/bidi.hpp"
 
@@ -187,28 +188,41 @@ std::vector<Piece> resolveDirections(std::vector<Piece> pieces, bool baseRtl) {
   return out;
 }
 
-// Splits a word that is wider than the line where overflow-wrap lets it break. The parts
-// come in reading order: a right-to-left word is stored as drawn, so its first part is
-// taken from the end.
+// Splits a word that is wider than the line where overflow-wrap lets it break, between
+// the clusters of one shaping of the whole word (a flag or a letter with its marks stays
+// whole), so a word of any length costs linear time. The parts come in reading order: a
+// right-to-left word is stored as drawn, so its first part is taken from the end.
 std::vector<Piece> splitWord(LayoutContext& ctx, const Piece& word, double width) {
-  std::vector<size_t> bounds{0};
-  for (size_t i = 0; i < word.text.size();) {
-    NextCodePoint(word.text, i);
-    bounds.push_back(i);
+  const ShapedText& shaped = ctx.fonts.Shape(word.text, *word.style);
+  std::map<size_t, double> clusters;  // first byte -> advance
+  for (const GlyphRun& run : shaped.runs) {
+    for (const Glyph& g : run.glyphs) clusters[std::min(g.cluster, word.text.size())] += g.advance;
   }
+  clusters.erase(word.text.size());
+  if (clusters.empty() || clusters.begin()->first != 0) clusters[0] += 0;
+  std::vector<size_t> bounds;
+  std::vector<double> advance;
+  for (const auto& [at, w] : clusters) {
+    bounds.push_back(at);
+    advance.push_back(w);
+  }
+  bounds.push_back(word.text.size());
   const bool fromEnd = word.level % 2 == 1;
-  auto measure = [&](size_t a, size_t b) {
-    return ctx.fonts.Shape(std::string_view(word.text).substr(bounds[a], bounds[b] - bounds[a]), *word.style).width;
-  };
   std::vector<Piece> parts;
-  size_t lo = 0, hi = bounds.size() - 1;  // code points not yet taken
+  size_t lo = 0, hi = advance.size();  // clusters not yet taken
   while (lo < hi) {
     size_t take = 1;
-    while (take < hi - lo && measure(fromEnd ? hi - take - 1 : lo, fromEnd ? hi : lo + take + 1) <= width) ++take;
+    double w = advance[fromEnd ? hi - 1 : lo];
+    while (take < hi - lo) {
+      double next = advance[fromEnd ? hi - take - 1 : lo + take];
+      if (w + next > width) break;
+      w += next;
+      ++take;
+    }
     size_t a = fromEnd ? hi - take : lo, b = fromEnd ? hi : lo + take;
     Piece p = word;
     p.text = word.text.substr(bounds[a], bounds[b] - bounds[a]);
-    p.width = measure(a, b);
+    p.width = w;
     if (!parts.empty()) {
       p.gapBefore = Gap::None;
       p.padStart = 0;
