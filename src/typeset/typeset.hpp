@@ -47,6 +47,8 @@ struct Conversion {
   double contentHeight = 0;
   // Relative URLs (font-face sources, images) are read through this.
   AssetReader assets;
+  // Asked first for the bytes of every URL; nullopt leaves the URL to the rules below.
+  std::function<std::optional<std::string>(std::string_view url)> fetch;
   // Whether absolute file paths (and file: URLs) may be read from disk.
   bool allowFileAccess = true;
   // Fonts tried, in order, for characters that no family of the element's list has
