@@ -120,6 +120,9 @@ Placed LayoutBlockLevel(LayoutContext& ctx, const Box& box, double x, double y, 
   double left = x + e.margin[Left];
   if (!s.width.IsAuto() && s.margin[Left].IsAuto() && s.margin[Right].IsAuto()) {
     left = x + std::max(0.0, (cw - width - e.Inner(Left) - e.Inner(Right)) / 2);
+  } else if (!s.width.IsAuto() && s.rtl) {
+    // Over-constrained in a right-to-left flow: the right margin holds, the box sits right.
+    left = x + cw - e.margin[Right] - e.Inner(Right) - width - e.Inner(Left);
   }
   size_t decorationAt = ctx.list.items.size();
   double contentX = left + e.Inner(Left);

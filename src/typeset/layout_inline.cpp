@@ -356,8 +356,27 @@ Placed LayoutInlineContent(LayoutContext& ctx, const Box& block, double x, doubl
   for (const auto& p : pieces) {
     if (p.kind == Piece::Kind::Word) paragraph += p.text + " ";
   }
-  bool baseRtl = FirstStrongIsRtl(paragraph).value_or(bs.rtl);
+  // The paragraph runs in the block's direction unless the document asks for it to be
+  // found from the text (dir=auto, unicode-bidi: plaintext), as for a free-text note.
+  bool baseRtl = bs.bidiPlaintext ? FirstStrongIsRtl(paragraph).value_or(bs.rtl) : bs.rtl;
   pieces = resolveDirections(std::move(pieces), baseRtl);
+  // The document pipeline joins the words of a Hebrew phrase with no-break spaces so
+  // that its visual-order step keeps every word whole. The words stay in logical order,
+  // so those spaces are ordinary break opportunities here: a line takes the phrase's
+  // first words and the rest continues below, where a browser breaks the same text.
+  for (size_t k = 1; k < pieces.size(); ++k) {
+    Piece& p = pieces[k];
+    const Piece& before = pieces[k - 1];
+    if (p.gapBefore != Gap::NoBreak || p.gapChar != 0xA0 || p.kind != Piece::Kind::Word ||
+        before.kind != Piece::Kind::Word || p.text.empty() || before.text.empty()) {
+      continue;
+    }
+    size_t first = 0, last = before.text.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(before.text[last]) & 0xC0) == 0x80) --last;
+    if (InVisualRun(NextCodePoint(p.text, first)) && InVisualRun(NextCodePoint(before.text, last))) {
+      p.gapBefore = Gap::Breakable;
+    }
+  }
   for (auto& p : pieces) {
     if (p.kind == Piece::Kind::Word) p.width = ctx.fonts.Shape(p.text, *p.style).width;
     else if (p.kind == Piece::Kind::Atom) p.width = measureAtom(ctx, *p.atom, width).Width();

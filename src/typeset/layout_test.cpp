@@ -143,14 +143,53 @@ TEST(Layout, PunctuationTakesItsPlaceByItsOwnLevel) {
        {".", "david@example.com", "ל״אוד", ",", "050-1234567", ":", "ןופלט"}},
       // Brackets are mirrored where they stand at a right-to-left level.
       {"(םולש) (A)", {"(", "A", ")", "(", "םולש", ")"}},
-      // Latin-only text keeps its punctuation inside its words.
-      {"Hello, world.", {"Hello,", "world."}},
+      // A paragraph takes its block's direction, whatever its first letter: a name in
+      // a right-to-left heading reads in its stored order from the right.
+      {"Michael יול", {"יול", "Michael"}},
+      {"Hello, world.", {".", "Hello,", "world"}},
+      // ... unless the document asks for the direction of the text (a free-text note).
+      {"<p dir=auto>Hello, world.", {"Hello,", "world."}},
+      {"<p dir=auto>Michael יול", {"Michael", "יול"}},
   };
   for (const Case& c : cases) {
-    auto ws = words(render(document("", "<p>" + c.text + "</p>")));
+    auto ws = words(render(document("", c.text.starts_with("<p") ? c.text + "</p>" : "<p>" + c.text + "</p>")));
     ASSERT_FALSE(ws.empty()) << c.text;
     EXPECT_EQ(lineTexts(ws, ws[0].baseline), c.leftToRight) << c.text;
   }
+}
+
+TEST(Layout, HebrewLinesAreFilledAndReadInOrder) {
+  // Twenty words joined as the pipeline joins them: each word reversed in place, no-break
+  // spaces between them. Lines are filled, not broken early because the phrase is long.
+  const std::string nbsp = "\xC2\xA0";
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += (i ? nbsp : "") + std::string(i % 2 ? "רוחב" : "יניצר");
+  std::string dump = render(document("", "<div style='width:150pt'>" + text + "</div>"));
+  auto ws = words(dump);
+  ASSERT_EQ(ws.size(), 20u);
+  std::vector<double> baselines;
+  for (const Word& w : ws) {
+    if (std::find(baselines.begin(), baselines.end(), w.baseline) == baselines.end()) baselines.push_back(w.baseline);
+  }
+  ASSERT_GT(baselines.size(), 1u);
+  // Read right to left, line by line, the words come back in logical order.
+  std::vector<std::string> read;
+  double firstLineWidth = 0;
+  for (double b : baselines) {
+    auto line = lineTexts(ws, b);
+    for (auto it = line.rbegin(); it != line.rend(); ++it) read.push_back(*it);
+    if (b == baselines.front()) {
+      double left = 1e9, right = 0;
+      for (const Word& w : ws) {
+        if (w.baseline == b) left = std::min(left, w.x), right = std::max(right, w.x);
+      }
+      firstLineWidth = right - left;
+    }
+  }
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20; ++i) expected.push_back(i % 2 ? "רוחב" : "יניצר");
+  EXPECT_EQ(read, expected);
+  EXPECT_GT(firstLineWidth, 100) << "the first line is filled\n" << dump;
 }
 
 TEST(Layout, LatinOnlyLeftToRightDocumentIsUnaffected) {
