@@ -88,7 +88,7 @@ if command -v chromium >/dev/null; then
   "$BIN" note "$WORK/note.pdf" "$WORK/note.html" "$FONT"
   chromium --headless --no-sandbox --disable-gpu --no-pdf-header-footer --print-to-pdf="$WORK/note-chromium.pdf" \
     "file://$WORK/note.html" >/dev/null 2>&1
-  count_lines() { pdftotext -bbox-layout "$1" - | grep -c '<line>' || true; }
+  count_lines() { pdftotext -bbox-layout "$1" - | grep -c '<line ' || true; }
   ours_lines=$(count_lines "$WORK/note.pdf")
   chromium_lines=$(count_lines "$WORK/note-chromium.pdf")
   echo "== long note: $ours_lines lines here, $chromium_lines in Chromium" \

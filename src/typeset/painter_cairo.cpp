@@ -146,7 +146,8 @@ void CairoPainter::Text(const TextItem& i) {
       g = k;
     }
     if (ordered && !clusters.empty()) {
-      cairo_show_text_glyphs(cr_, i.text.data() + run.begin, static_cast<int>(end - run.begin), glyphs.data(),
+      const std::string& chars = i.actual.size() == i.text.size() ? i.actual : i.text;
+      cairo_show_text_glyphs(cr_, chars.data() + run.begin, static_cast<int>(end - run.begin), glyphs.data(),
                              static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
                              cairo_text_cluster_flags_t{});
     } else {
