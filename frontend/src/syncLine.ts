@@ -1,5 +1,6 @@
 import type { SyncResult } from './backend';
 import type { Translate } from './i18n';
+import { k } from './i18n';
 
 function count(v: unknown): number {
   return typeof v === 'number' && Number.isFinite(v) ? v : 0;
@@ -11,10 +12,10 @@ export function syncResultLine(r: SyncResult | null | undefined, t: Translate): 
   if (res.skipped === true) return t('Sync skipped');
   if (res.ok === false) return res.error ? String(res.error) : t('Sync failed');
   const parts: Array<[string, unknown]> = [
-    ['Imported', res.imported],
-    ['Updated', res.updated],
-    ['Skipped', res.skippedProfile],
-    ['Errors', res.errors],
+    [k('Imported'), res.imported],
+    [k('Updated'), res.updated],
+    [k('Skipped'), res.skippedProfile],
+    [k('Errors'), res.errors],
   ];
   const shown = parts.filter(([, v]) => count(v) !== 0).map(([k, v]) => `${t(k)}: ${count(v)}`);
   if (shown.length > 0) return shown.join(' · ');

@@ -1,5 +1,8 @@
-// Hebrew interface texts, keyed by plain English phrases (the English table shows most keys as they are).
-export const he: Record<string, string> = {
+import type { Dictionary } from './t';
+
+// Hebrew interface texts, keyed by plain English phrases; dotted keys name longer texts and
+// "count.NOUN.CATEGORY" the plural forms of a counted noun.
+export const he: Dictionary = {
   'Search': 'חיפוש',
   'Cards': 'כרטיסים',
   'New card': 'כרטיס חדש',
@@ -233,4 +236,38 @@ export const he: Record<string, string> = {
   'help.s7.p': 'בכפתור גלגל השיניים למעלה בוחרים שפה וערכת צבעים (כהה, בהיר או לפי המערכת). תחת "סנכרון עם האתר" מפעילים או מכבים את הסנכרון. התוכנה מסתנכרנת כשהיא עולה וכל 45 שניות; "סנכרן עכשיו" מסנכרן מיד והתוצאה מופיעה מתחת לכפתורים.',
   'help.s8.title': 'טיפ',
   'help.s8.p': 'גבו את תיקיית הנתונים של התוכנה לפני שדרוג או מעבר למחשב אחר: סגרו את התוכנה והעתיקו את כל התיקייה, שבה הכרטיסים והתמונות. בלינוקס היא ‎~/.config/kelvarinth‎, ובחלונות ‎%AppData%\\kelvarinth‎.',
+  'Dismiss': 'סגירת ההודעה',
+  'Date format': 'יי/חח/שששש',
+  'Time': 'שעה',
+  'Help menu': 'תפריט עזרה',
+  'count.results.one': 'תוצאה אחת',
+  'count.results.two': 'שתי תוצאות',
+  'count.results.other': '{n} תוצאות',
+  'count.suggestions.one': 'הצעה אחת',
+  'count.suggestions.two': 'שתי הצעות',
+  'count.suggestions.other': '{n} הצעות',
+  'count.meetings.one': 'פגישה אחת',
+  'count.meetings.two': 'שתי פגישות',
+  'count.meetings.other': '{n} פגישות',
+  'count.active.one': 'שידוך פעיל אחד',
+  'count.active.two': 'שני שידוכים פעילים',
+  'count.active.other': '{n} שידוכים פעילים',
+  'refusal.wedding_match': 'ל{name} כבר נקבעה חתונה',
+  'refusal.married': '{name} מסומן/ת כנשוי/אה',
+  'refusal.in_meetings': '{name} כבר בפגישות עם מישהו אחר',
+  'refusal.frozen': 'הכרטיס של {name} מוקפא ואי אפשר לפתוח לו פגישות',
+  'refusal.locked_on_site': '{name} כבר נעול אצל שדכן אחר באתר',
+  'refusal.self_pair': 'אי אפשר לשדך מועמד לעצמו',
+  'refusal.cannot_cancel': 'אי אפשר לבטל את השידוך במצבו הנוכחי',
+  'refusal.not_found': 'הרשומה לא נמצאה; ייתכן שנמחקה בינתיים',
+  'refusal.photo_too_large': 'התמונה גדולה מדי (עד 8 מ״ב)',
+  'refusal.photo_empty': 'קובץ התמונה ריק',
+  'refusal.photo_type': 'סוג התמונה אינו נתמך; אפשר JPEG,‏ PNG,‏ WebP או GIF',
+  'refusal.database': 'מסד הנתונים אינו זמין',
+  'sync.missing_key': 'הסנכרון פעיל, אבל לא הוגדר מפתח גישה לאתר',
+  'sync.unavailable': 'הסנכרון אינו זמין בתוכנה זו',
+  'sync.no_service': 'לא הוגדרה כתובת אתר לסנכרון',
+  'sync.key_refused': 'האתר דחה את מפתח הגישה',
+  'sync.service_error': 'האתר החזיר שגיאה (HTTP {status})',
+  'sync.unreachable': 'לא ניתן להתחבר לאתר; בדקו את החיבור לאינטרנט',
 };

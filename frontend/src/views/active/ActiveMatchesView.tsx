@@ -5,6 +5,7 @@ import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { pairStatusClass, pairStatusLabelKey } from '../../components/status';
 import { ACTIVE_DEFAULT_SORT, activeExtractors, nameOf } from './active';
+import { k } from '../../i18n';
 
 interface Props {
   t: Translate;
@@ -40,10 +41,10 @@ export function ActiveMatchesView({ t, pairs, names, onOpen }: Props) {
             <table className="data-table active-table">
               <thead>
                 <tr>
-                  {header('a', 'Candidate A')}
-                  {header('b', 'Candidate B')}
-                  {header('score', 'Compatibility')}
-                  {header('status', 'Status')}
+                  {header('a', k('Candidate A'))}
+                  {header('b', k('Candidate B'))}
+                  {header('score', k('Compatibility'))}
+                  {header('status', k('Status'))}
                   <th className="c-actions" />
                 </tr>
               </thead>

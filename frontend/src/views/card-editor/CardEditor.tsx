@@ -6,6 +6,7 @@ import { OptionLists } from '../../components/OptionLists';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
 import { TagInput } from '../../components/TagInput';
 import { numberFromInput } from './newCandidate';
+import { k } from '../../i18n';
 
 interface Props {
   t: Translate;
@@ -149,9 +150,9 @@ export function CardEditor(props: Props) {
 
       <div className="sections">
         <Section title={t('Identity')}>
-          {text('firstName', 'First name')}
-          {text('lastName', 'Last name')}
-          {text('nickname', 'Nickname')}
+          {text('firstName', k('First name'))}
+          {text('lastName', k('Last name'))}
+          {text('nickname', k('Nickname'))}
           <Field label={t('Gender')}>
             <select name="gender" value={card.gender} onChange={(e) => setText('gender', e.target.value)}>
               <option value="male">{t('Male')}</option>
@@ -169,48 +170,48 @@ export function CardEditor(props: Props) {
         </Section>
 
         <Section title={t('Contact')}>
-          {text('phone', 'Phone', { ltr: true })}
-          {text('phone2', 'Phone 2', { ltr: true })}
-          {text('email', 'Email', { ltr: true })}
-          {text('city', 'City', { list: 'card-city' })}
-          {text('address', 'Address', { wide: true })}
+          {text('phone', k('Phone'), { ltr: true })}
+          {text('phone2', k('Phone 2'), { ltr: true })}
+          {text('email', k('Email'), { ltr: true })}
+          {text('city', k('City'), { list: 'card-city' })}
+          {text('address', k('Address'), { wide: true })}
         </Section>
 
         <Section title={t('Background')}>
-          {tags('community', 'Edah', 'card-edah', 'Edah placeholder', 'Edah hint')}
-          {tags('kehillah', 'Kehillah', 'card-kehillah', 'Kehillah placeholder', 'Tags hint')}
-          {text('religiosity', 'Religiosity', { list: 'card-religiosity' })}
-          {text('style', 'Style', { list: 'card-style', placeholder: 'Style placeholder' })}
-          {text('school', 'School', { list: 'card-school' })}
-          {text('education', 'Education', { list: 'card-education' })}
-          {text('occupation', 'Occupation', { list: 'card-occupation' })}
-          {text('workplace', 'Workplace', { wide: true })}
+          {tags('community', k('Edah'), 'card-edah', k('Edah placeholder'), k('Edah hint'))}
+          {tags('kehillah', k('Kehillah'), 'card-kehillah', k('Kehillah placeholder'), k('Tags hint'))}
+          {text('religiosity', k('Religiosity'), { list: 'card-religiosity' })}
+          {text('style', k('Style'), { list: 'card-style', placeholder: k('Style placeholder') })}
+          {text('school', k('School'), { list: 'card-school' })}
+          {text('education', k('Education'), { list: 'card-education' })}
+          {text('occupation', k('Occupation'), { list: 'card-occupation' })}
+          {text('workplace', k('Workplace'), { wide: true })}
         </Section>
 
         <Section title={t('Family')}>
-          {text('fatherName', 'Father')}
-          {text('motherName', 'Mother')}
-          {num('siblingsCount', 'Siblings')}
-          {text('parentsCity', 'Parents city', { list: 'card-city' })}
-          {area('familyBackground', 'Family background', { wide: true })}
+          {text('fatherName', k('Father'))}
+          {text('motherName', k('Mother'))}
+          {num('siblingsCount', k('Siblings'))}
+          {text('parentsCity', k('Parents city'), { list: 'card-city' })}
+          {area('familyBackground', k('Family background'), { wide: true })}
         </Section>
 
         <Section title={t('Personal')}>
-          {num('heightCm', 'Height (cm)')}
-          {text('appearance', 'Appearance', { list: 'card-appearance' })}
-          {text('hobbies', 'Hobbies')}
-          {area('personality', 'Personality', { wide: true })}
-          {area('health', 'Health')}
+          {num('heightCm', k('Height (cm)'))}
+          {text('appearance', k('Appearance'), { list: 'card-appearance' })}
+          {text('hobbies', k('Hobbies'))}
+          {area('personality', k('Personality'), { wide: true })}
+          {area('health', k('Health'))}
         </Section>
 
         <Section title={t('Expectations')}>
-          {num('wantAgeMin', 'Want age from')}
-          {num('wantAgeMax', 'Want age to')}
-          {tags('wantCommunity', 'Want community', 'card-edah', 'Edah placeholder')}
-          {tags('wantKehillah', 'Want kehillah', 'card-kehillah', 'Kehillah placeholder')}
-          {text('wantEducation', 'Want education', { list: 'card-education' })}
-          {text('wantOccupation', 'Want occupation', { list: 'card-occupation' })}
-          {area('wantNotes', 'Want notes', { full: true })}
+          {num('wantAgeMin', k('Want age from'))}
+          {num('wantAgeMax', k('Want age to'))}
+          {tags('wantCommunity', k('Want community'), 'card-edah', k('Edah placeholder'))}
+          {tags('wantKehillah', k('Want kehillah'), 'card-kehillah', k('Kehillah placeholder'))}
+          {text('wantEducation', k('Want education'), { list: 'card-education' })}
+          {text('wantOccupation', k('Want occupation'), { list: 'card-occupation' })}
+          {area('wantNotes', k('Want notes'), { full: true })}
         </Section>
 
         <Section title={t('References')} full>
@@ -242,8 +243,8 @@ export function CardEditor(props: Props) {
         </Section>
 
         <Section title={t('Notes')} full>
-          {area('shadchanNotes', 'Shadchan notes', { hint: 'Shadchan notes hint', wide: true })}
-          {area('privateNotes', 'Private notes', { hint: 'Private notes hint', wide: true })}
+          {area('shadchanNotes', k('Shadchan notes'), { hint: k('Shadchan notes hint'), wide: true })}
+          {area('privateNotes', k('Private notes'), { hint: k('Private notes hint'), wide: true })}
         </Section>
 
         <Section title={t('Photos')} full>

@@ -6,6 +6,7 @@ import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { effectiveAge, fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
 import { canManageMeetings, canUnreject, suggestionExtractors } from './suggestions';
+import { k } from '../../i18n';
 
 export interface SuggestionsPanelProps {
   t: Translate;
@@ -96,13 +97,13 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
               <thead>
                 <tr>
                   <th className="c-radio">#</th>
-                  {header('name', 'Name')}
-                  {header('age', 'Age')}
-                  {header('city', 'City')}
-                  {header('edah', 'Edah')}
-                  {header('kehillah', 'Kehillah')}
-                  {header('score', 'Compatibility')}
-                  {header('history', 'History')}
+                  {header('name', k('Name'))}
+                  {header('age', k('Age'))}
+                  {header('city', k('City'))}
+                  {header('edah', k('Edah'))}
+                  {header('kehillah', k('Kehillah'))}
+                  {header('score', k('Compatibility'))}
+                  {header('history', k('History'))}
                 </tr>
               </thead>
               <tbody>

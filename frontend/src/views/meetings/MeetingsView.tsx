@@ -14,6 +14,7 @@ import {
   type MeetingDraft,
   type OpenPair,
 } from './meetings';
+import { k } from '../../i18n';
 
 interface Props {
   t: Translate;
@@ -119,8 +120,8 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
               <table className="data-table meetings-table">
                 <thead>
                   <tr>
-                    {header('title', 'Title')}
-                    {header('when', 'Date and time')}
+                    {header('title', k('Title'))}
+                    {header('when', k('Date and time'))}
                     <th className="c-actions" />
                   </tr>
                 </thead>

@@ -8,6 +8,7 @@ import { sortRows, type SortState } from '../../components/sortRows';
 import { effectiveAge, fullName, genderLabelKey, isFromWeb, statusClass, statusLabelKey } from '../../components/status';
 import { searchExtractors } from './columns';
 import type { SearchForm } from './filter';
+import { k } from '../../i18n';
 
 interface Props {
   t: Translate;
@@ -195,14 +196,14 @@ function ResultTable({ t, rows, sort, onSort, onOpen, onDelete }: TableProps) {
         </colgroup>
         <thead>
           <tr>
-            {header('name', 'Name')}
-            {header('gender', 'Gender')}
-            {header('age', 'Age')}
-            {header('city', 'City')}
-            {header('edah', 'Edah')}
-            {header('kehillah', 'Kehillah')}
-            {header('phone', 'Phone')}
-            {header('status', 'Status')}
+            {header('name', k('Name'))}
+            {header('gender', k('Gender'))}
+            {header('age', k('Age'))}
+            {header('city', k('City'))}
+            {header('edah', k('Edah'))}
+            {header('kehillah', k('Kehillah'))}
+            {header('phone', k('Phone'))}
+            {header('status', k('Status'))}
             <th>{t('Actions')}</th>
           </tr>
         </thead>
