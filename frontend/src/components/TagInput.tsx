@@ -42,7 +42,7 @@ export function TagInput({ value, onChange, listId, placeholder, hint, id }: Pro
       <div className="tag-box">
         {tags.map((tag, i) => (
           <span className="chip" key={`${tag}-${i}`}>
-            {tag}
+            <bdi>{tag}</bdi>
             <button type="button" aria-label="remove" onClick={() => onChange(removeTag(value, i))}>
               <X size={12} />
             </button>

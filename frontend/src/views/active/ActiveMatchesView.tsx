@@ -1,6 +1,7 @@
 import { useMemo, useState } from 'react';
 import type { Pair } from '../../backend';
-import type { Translate } from '../../i18n';
+import { countText, type Translate } from '../../i18n';
+import { rowKeys } from '../../components/rowKeys';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { pairStatusClass, pairStatusLabelKey } from '../../components/status';
@@ -31,7 +32,7 @@ export function ActiveMatchesView({ t, pairs, names, onOpen }: Props) {
           <>
             <div className="results-line">
               <span className="count">
-                {pairs.length} {t('Active matches')}
+                {countText(t, 'active', pairs.length)}
               </span>
               <span className="legend">
                 <span className="st-meetings">● {t('In meetings')}</span>
@@ -52,9 +53,13 @@ export function ActiveMatchesView({ t, pairs, names, onOpen }: Props) {
                 {sorted.map((p) => {
                   const cls = pairStatusClass(p.status);
                   return (
-                    <tr key={p.id} className="row" onClick={() => onOpen(p.id)}>
-                      <td className={cls}>{nameOf(names, p.candidateAId)}</td>
-                      <td className={cls}>{nameOf(names, p.candidateBId)}</td>
+                    <tr key={p.id} className="row" tabIndex={0} onClick={() => onOpen(p.id)} onKeyDown={rowKeys(() => onOpen(p.id))}>
+                      <td className={cls}>
+                        <bdi>{nameOf(names, p.candidateAId)}</bdi>
+                      </td>
+                      <td className={cls}>
+                        <bdi>{nameOf(names, p.candidateBId)}</bdi>
+                      </td>
                       <td>{p.score}%</td>
                       <td>
                         <span className={`badge ${cls}`}>{t(pairStatusLabelKey(p.status))}</span>
@@ -63,6 +68,7 @@ export function ActiveMatchesView({ t, pairs, names, onOpen }: Props) {
                         <button
                           type="button"
                           className="btn small"
+                          tabIndex={-1}
                           onClick={(e) => {
                             e.stopPropagation();
                             onOpen(p.id);

@@ -2,6 +2,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { Plus, Save, Snowflake, Sun, Trash2, X } from 'lucide-react';
 import { errorText, type Candidate, type FieldOptions, type Photo, type Reference } from '../../backend';
 import type { Translate } from '../../i18n';
+import { DateInput } from '../../components/DateInput';
 import { OptionLists } from '../../components/OptionLists';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
 import { TagInput } from '../../components/TagInput';
@@ -160,7 +161,7 @@ export function CardEditor(props: Props) {
             </select>
           </Field>
           <Field label={t('Birth date')}>
-            <input type="date" name="birthDate" value={birthDate} onChange={(e) => setText('birthDate', e.target.value)} />
+            <DateInput name="birthDate" value={birthDate} placeholder={t('Date format')} onChange={(iso) => setText('birthDate', iso)} />
           </Field>
           <Field label={t('Hebrew date')}>
             <div className="readonly" data-testid="hebrew-date">
@@ -254,7 +255,9 @@ export function CardEditor(props: Props) {
             <div className="photos">
               {photos.map((p, i) => (
                 <div className="thumb" key={p.id}>
-                  <img src={p.dataUrl} alt={p.filename} onClick={() => setPhotoIndex(i)} />
+                  <button type="button" className="thumb-open" aria-label={`${t('Photos')} ${i + 1}`} onClick={() => setPhotoIndex(i)}>
+                    <img src={p.dataUrl} alt="" />
+                  </button>
                   <button
                     type="button"
                     className="thumb-del"

@@ -1,7 +1,8 @@
 import { useMemo, useState } from 'react';
 import { RefreshCw } from 'lucide-react';
 import type { Candidate, SuggestOptions, Suggestion } from '../../backend';
-import type { Translate } from '../../i18n';
+import { countText, type Translate } from '../../i18n';
+import { rowKeys } from '../../components/rowKeys';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { effectiveAge, fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
@@ -88,9 +89,7 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
       ) : (
         <>
           <div className="results-line">
-            <span className="count">
-              {suggestions.length} {t('Suggestions')}
-            </span>
+            <span className="count">{countText(t, 'suggestions', suggestions.length)}</span>
           </div>
           <div className="table-scroll short">
             <table className="data-table suggestions-table">
@@ -111,17 +110,44 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
                   const id = s.candidate.id;
                   const cls = pairStatusClass(s.priorPairStatus);
                   return (
-                    <tr key={id} className={id === selectedId ? 'row selected' : 'row'} onClick={() => p.onSelect(id)}>
+                    <tr
+                      key={id}
+                      className={id === selectedId ? 'row selected' : 'row'}
+                      tabIndex={0}
+                      aria-selected={id === selectedId}
+                      onClick={() => p.onSelect(id)}
+                      onKeyDown={rowKeys(() => p.onSelect(id))}
+                    >
                       <td>
-                        <input type="radio" name="partner" checked={id === selectedId} onChange={() => p.onSelect(id)} />
+                        {/* The row is the keyboard's stop; the radio shows the choice to the eye and the mouse. */}
+                        <input
+                          type="radio"
+                          name="partner"
+                          tabIndex={-1}
+                          aria-label={fullName(s.candidate)}
+                          checked={id === selectedId}
+                          onChange={() => p.onSelect(id)}
+                        />
                       </td>
-                      <td className={cls}>{fullName(s.candidate)}</td>
+                      <td className={cls}>
+                        <bdi>{fullName(s.candidate)}</bdi>
+                      </td>
                       <td>{effectiveAge(s.candidate) || '—'}</td>
-                      <td>{s.candidate.city || '—'}</td>
-                      <td>{s.candidate.community || '—'}</td>
-                      <td>{s.candidate.kehillah || '—'}</td>
-                      <td>{s.score}%</td>
-                      <td className={cls}>{s.priorPairStatus ? t(pairStatusLabelKey(s.priorPairStatus)) : '—'}</td>
+                      <td>
+                        <bdi>{s.candidate.city || '—'}</bdi>
+                      </td>
+                      <td>
+                        <bdi>{s.candidate.community || '—'}</bdi>
+                      </td>
+                      <td>
+                        <bdi>{s.candidate.kehillah || '—'}</bdi>
+                      </td>
+                      <td className="score-cell">
+                        <bdi>{s.score}%</bdi>
+                      </td>
+                      <td className={cls}>
+                        <bdi>{s.priorPairStatus ? t(pairStatusLabelKey(s.priorPairStatus)) : '—'}</bdi>
+                      </td>
                     </tr>
                   );
                 })}
@@ -154,9 +180,13 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
         <div className="rejection-box">
           <strong>{t('Rejection details')}</strong>
           <div>
-            {t('Rejection reason')}: {selected.rejectReason ?? ''}
+            {t('Rejection reason')}: <bdi>{selected.rejectReason ?? ''}</bdi>
           </div>
-          {selected.rejectNotes ? <div className="pre">{selected.rejectNotes}</div> : null}
+          {selected.rejectNotes ? (
+            <div className="pre" dir="auto">
+              {selected.rejectNotes}
+            </div>
+          ) : null}
         </div>
       ) : null}
     </section>
