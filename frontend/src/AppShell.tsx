@@ -13,7 +13,7 @@ import {
   type SuggestOptions,
   type Suggestion,
 } from './backend';
-import { makeT, normalizeLanguage, type Language } from './i18n';
+import { makeT, normalizeLanguage, translateRefusal, type Language } from './i18n';
 import { readSettings, resolveTheme, writeSettings, type Theme } from './settings';
 import { syncResultLine } from './syncLine';
 import { AdBanner } from './components/AdBanner';
@@ -128,15 +128,22 @@ export function AppShell() {
     applyThemeToDocument(th);
   }, []);
 
-  const runSearch = useCallback(async () => {
-    setError('');
-    try {
-      const res = await App.SearchCandidates(toSearchFilter(formRef.current));
-      setRows(res ?? []);
-    } catch (err) {
-      fail(err);
-    }
-  }, [fail]);
+  /**
+   * An error stays on screen until the user dismisses it or one of their own actions succeeds;
+   * a search that only follows another step (the background sync) leaves it alone.
+   */
+  const runSearch = useCallback(
+    async ({ byUser = false }: { byUser?: boolean } = {}) => {
+      try {
+        const res = await App.SearchCandidates(toSearchFilter(formRef.current));
+        setRows(res ?? []);
+        if (byUser) setError('');
+      } catch (err) {
+        fail(err);
+      }
+    },
+    [fail],
+  );
 
   const loadFieldOptions = useCallback(async () => {
     try {
@@ -187,7 +194,7 @@ export function AppShell() {
     } catch (err) {
       const msg = errorText(err);
       setError(msg);
-      setSyncLine(msg);
+      setSyncLine(translateRefusal(msg, tRef.current));
     } finally {
       setSyncing(false);
     }
@@ -211,7 +218,7 @@ export function AppShell() {
 
   const openSearch = () => {
     setView('search');
-    void runSearch();
+    void runSearch({ byUser: true });
   };
 
   const openNewCard = () => {
@@ -242,7 +249,6 @@ export function AppShell() {
   };
 
   const openCardById = async (id: number) => {
-    setError('');
     try {
       const card = await App.GetCandidate(id);
       selectedRef.current = 0;
@@ -257,7 +263,6 @@ export function AppShell() {
 
   const deleteCard = async (id: number) => {
     if (!window.confirm(t('Confirm delete card'))) return;
-    setError('');
     try {
       await App.DeleteCandidate(id);
       setOpenCard(null);
@@ -295,7 +300,6 @@ export function AppShell() {
   const manageMeetings = async (partnerId: number) => {
     const current = openRef.current;
     if (!current || !partnerId) return;
-    setError('');
     try {
       const score = scoreForMeetings(current.id, partnerId, comparison, suggestionsRef.current);
       const pair = await App.StartMeetings(current.id, partnerId, score);
@@ -376,8 +380,8 @@ export function AppShell() {
   const confirmReject = async (reason: string, notes: string) => {
     const current = openRef.current;
     if (!current) return;
-    setError('');
     await App.RejectPair(current.id, rejectFor, reason, notes);
+    setError('');
     setRejectFor(0);
     await reloadOpenCard();
     void runSearch();
@@ -388,9 +392,9 @@ export function AppShell() {
   const unreject = async (partnerId: number) => {
     const current = openRef.current;
     if (!current) return;
-    setError('');
     try {
       await App.CancelMatch(current.id, partnerId);
+      setError('');
       await reloadOpenCard();
       void runSearch();
       await fetchSuggestions(current.id);
@@ -433,13 +437,14 @@ export function AppShell() {
 
   const addPhotos = async (id: number, files: File[]) => {
     if (!id || files.length === 0) return;
-    try {
-      for (const file of files) {
+    // A photo the store refuses (too large, not an image) is reported; the others still go in.
+    for (const file of files) {
+      try {
         const data = await readAsDataURL(file);
         await App.AddCandidatePhotoBase64(id, file.name, data);
+      } catch (err) {
+        fail(err);
       }
-    } catch {
-      // Upload failures are not shown; the reload below shows what was stored.
     }
     try {
       await reloadEdited(id);
@@ -501,7 +506,7 @@ export function AppShell() {
             onFilterChange={setSearchForm}
             rows={rows}
             fieldOptions={fieldOptions}
-            onSearch={() => void runSearch()}
+            onSearch={() => void runSearch({ byUser: true })}
             onOpen={(id) => void openCardById(id)}
             onDelete={(id) => void deleteCard(id)}
           />
@@ -621,7 +626,13 @@ export function AppShell() {
       <main className="app-main">
         {error ? (
           <div className="error-strip" role="alert">
-            {error}
+            {/* Known refusals in the interface's language; names inside keep their direction. */}
+            <span className="error-text" dir="auto">
+              {translateRefusal(error, t)}
+            </span>
+            <button type="button" className="error-close" aria-label={t('Dismiss')} onClick={() => setError('')}>
+              ×
+            </button>
           </div>
         ) : null}
         {body()}

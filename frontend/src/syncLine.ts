@@ -1,6 +1,6 @@
 import type { SyncResult } from './backend';
 import type { Translate } from './i18n';
-import { k } from './i18n';
+import { k, translateRefusal } from './i18n';
 
 function count(v: unknown): number {
   return typeof v === 'number' && Number.isFinite(v) ? v : 0;
@@ -10,7 +10,8 @@ function count(v: unknown): number {
 export function syncResultLine(r: SyncResult | null | undefined, t: Translate): string {
   const res = r ?? {};
   if (res.skipped === true) return t('Sync skipped');
-  if (res.ok === false) return res.error ? String(res.error) : t('Sync failed');
+  // A missing key or an unset service is said in the user's words; other errors as they came.
+  if (res.ok === false) return res.error ? translateRefusal(String(res.error), t) : t('Sync failed');
   const parts: Array<[string, unknown]> = [
     [k('Imported'), res.imported],
     [k('Updated'), res.updated],
