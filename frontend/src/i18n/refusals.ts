@@ -1,9 +1,4 @@
-import { fill, type Translate } from './t';
-
-/** Wraps text from a card or the web in first-strong isolates, for places that take plain text only. */
-export function isolate(text: string): string {
-  return `\u2068${text}\u2069`;
-}
+import { fill, isolate, type Translate } from './t';
 
 // The backend's refusals that a user meets, in its own words; "name" is the card it is about.
 const REFUSALS: Array<[RegExp, string]> = [

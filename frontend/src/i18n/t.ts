@@ -35,3 +35,8 @@ export function k(key: string): string {
 export function fill(text: string, values: Record<string, string | number>): string {
   return text.replace(/\{(\w+)\}/g, (whole, name: string) => (name in values ? String(values[name]) : whole));
 }
+
+/** Wraps text from a card or the web in first-strong isolates, for places that take plain text only. */
+export function isolate(text: string): string {
+  return `\u2068${text}\u2069`;
+}
