@@ -111,6 +111,7 @@ export function CardEditor(props: Props) {
         value={(card[key] as string | undefined) ?? ''}
         onChange={(v) => setText(key, v)}
         listId={list}
+        label={t(label)}
         placeholder={t(placeholder)}
         hint={hint ? t(hint) : undefined}
       />
