@@ -210,7 +210,7 @@ export const en: Dictionary = {
   'help.s2.title': 'Candidate card',
   'help.s2.p': 'A click on a row of the search table opens the card: the details, photos, notes and references on one side and the suggestions on the other. "Edit" changes the card, "Export PDF" writes it to a file and opens it, "Delete card" removes it for good after you confirm.',
   'help.s2.li1': 'The Hebrew birth date and the Hebrew age are worked out from the birth date by themselves.',
-  'help.s2.li2': 'Shadchan notes are shown in the comparison as well; private notes are for you and never appear in a comparison.',
+  'help.s2.li2': 'Matchmaker notes are shown in the comparison as well; private notes are for you and never appear in a comparison.',
   'help.s2.li3': '"Freeze" keeps a card out of the suggestions until you click "Unfreeze".',
   'help.s3.title': 'Match suggestions',
   'help.s3.p': 'Beside an open card you see candidates of the other gender within the age range, ranked by a compatibility score from 0 to 100, with earlier matches first. To widen or narrow the range, change "Younger up to" and "Older up to" and click "Apply", or tick "Ignore hard age/height limits". "Reject match" asks for a reason and notes; "Unreject match" takes a rejection back or cancels a match in progress.',

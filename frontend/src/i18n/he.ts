@@ -237,7 +237,8 @@ export const he: Dictionary = {
   'help.s8.title': 'טיפ',
   'help.s8.p': 'גבו את תיקיית הנתונים של התוכנה לפני שדרוג או מעבר למחשב אחר: סגרו את התוכנה והעתיקו את כל התיקייה, שבה הכרטיסים והתמונות. בלינוקס היא ‎~/.config/kelvarinth‎, ובחלונות ‎%AppData%\\kelvarinth‎.',
   'Dismiss': 'סגירת ההודעה',
-  'Date format': 'יי/חח/שששש',
+  // Marks keep the parts in the order a typed date shows them, day on the left.
+  'Date format': 'יי\u200e/חח\u200e/שששש',
   'Time': 'שעה',
   'Help menu': 'תפריט עזרה',
   'count.results.one': 'תוצאה אחת',

@@ -7,6 +7,7 @@ import { OptionLists } from '../../components/OptionLists';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
 import { TagInput } from '../../components/TagInput';
 import { numberFromInput } from './newCandidate';
+import { textDir } from '../../components/textDir';
 import { k } from '../../i18n';
 
 interface Props {
@@ -79,7 +80,7 @@ export function CardEditor(props: Props) {
         value={(card[key] as string | undefined) ?? ''}
         list={opts.list}
         placeholder={opts.placeholder ? t(opts.placeholder) : undefined}
-        dir={opts.ltr ? 'ltr' : 'auto'}
+        dir={opts.ltr ? 'ltr' : textDir(card[key] as string | undefined)}
         onChange={(e) => setText(key, e.target.value)}
       />
     </Field>
@@ -88,7 +89,7 @@ export function CardEditor(props: Props) {
     <Field label={t(label)} wide={opts.wide} full={opts.full} hint={opts.hint ? t(opts.hint) : undefined}>
       <textarea
         name={key}
-        dir="auto"
+        dir={textDir(card[key] as string | undefined)}
         rows={3}
         value={(card[key] as string | undefined) ?? ''}
         onChange={(e) => setText(key, e.target.value)}
