@@ -35,6 +35,7 @@ const overrides: Record<string, string> = {
   'help.s3.li2': 'Yellow: the two are in meetings.',
   'help.s3.li3': 'Green: a wedding is set.',
   'help.s3.li4': '"Show match" puts both cards side by side: the score is green from 75, amber from 55 and red below that, matching fields are green, and "Export PDF" saves the comparison.',
+  'help.s3.li5': 'Point at a score, move to it with the keyboard or click it to see how it was summed: the base for the age gap, every rule that gave or took points, and the missing details. The comparison shows the same breakdown under the score.',
   'help.s4.title': 'Meetings',
   'help.s4.p': '"Manage meetings" starts meetings when both candidates are free and opens the page of the pair. Give each meeting a title, a colour, a date and time and notes, and click "Save meeting"; "Edit" and "Delete" in the list change a meeting.',
   'help.s4.li1': '"Interested in marriage" records that a wedding is set; both cards show "Engaged".',
