@@ -149,6 +149,17 @@ export interface Suggestion {
   ageGap: number;
 }
 
+/** A score summed step by step; rules that gave or took nothing are left out. */
+export interface ScoreExplanation {
+  score: number;
+  base: number;
+  ageGap: number;
+  rules: { rule: string; points: number }[];
+  missing: number;
+  penalty: number;
+  clamped: boolean;
+}
+
 export interface CompareResult {
   a: Candidate;
   b: Candidate;
