@@ -108,6 +108,8 @@ test('an error raised while scrolled down is in view, in Hebrew, and survives a 
   // Rivka goes while her row is still on screen, so starting meetings with her is refused.
   await callApp(page, 'DeleteCandidate', ids['מזרחי']);
   await page.locator('.suggestions-table tr.row', { hasText: 'רבקה מזרחי' }).click();
+  // A low window, so that the card view scrolls.
+  await page.setViewportSize({ width: 1100, height: 460 });
   const main = page.locator('.app-main');
   await main.evaluate((el) => el.scrollTo(0, el.scrollHeight));
   assert.ok((await main.evaluate((el) => el.scrollTop)) > 0, 'the card view must be taller than the window for this test');
@@ -120,7 +122,7 @@ test('an error raised while scrolled down is in view, in Hebrew, and survives a 
   const inView = async () => {
     const box = await strip.boundingBox();
     const header = await page.locator('.app-header').boundingBox();
-    return box.y >= header.y + header.height - 1 && box.y + box.height <= 720;
+    return box.y >= header.y + header.height - 1 && box.y + box.height <= 460;
   };
   assert.ok((await main.evaluate((el) => el.scrollTop)) > 0, 'still scrolled down');
   assert.ok(await inView(), 'the error strip is under the header, in view');
@@ -136,29 +138,32 @@ test('an error raised while scrolled down is in view, in Hebrew, and survives a 
 
   await strip.locator('button.error-close').click();
   await strip.waitFor({ state: 'detached' });
+  await page.setViewportSize({ width: 1280, height: 720 });
 });
 
 test('a name with a right-to-left override never turns round the score beside it', async () => {
   await main().evaluate((el) => el.scrollTo(0, 0));
-  await page.locator('.suggestions-table tr.row', { hasText: 'ברק' }).click();
+  await page.locator('.suggestions-table tr.row', { hasText: 'נועה' }).click();
   await page.locator('.suggestions .actions.under button.primary').click();
   await page.locator('.meetings-view .pair-title').waitFor();
   const pair = (await callApp(page, 'ListActivePairs')).find((p) => p.candidateBId === ids['ברק'] || p.candidateAId === ids['ברק']);
   const score = `${pair.score}%`;
   // Where each character of the score is drawn, from the left.
   const xs = await page.locator('.meetings-view .pair-title').evaluate((el, text) => {
+    // The score may stand in more than one text node; each character is found in its own.
+    const chars = [];
     const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      const at = node.data.indexOf(text);
-      if (at < 0) continue;
-      return [...text].map((_, i) => {
-        const r = document.createRange();
-        r.setStart(node, at + i);
-        r.setEnd(node, at + i + 1);
-        return r.getBoundingClientRect().x;
-      });
+      for (let i = 0; i < node.data.length; i++) chars.push({ node, i, c: node.data[i] });
     }
-    return null;
+    const at = chars.map((x) => x.c).join('').indexOf(text);
+    if (at < 0) return null;
+    return chars.slice(at, at + text.length).map(({ node, i }) => {
+      const r = document.createRange();
+      r.setStart(node, i);
+      r.setEnd(node, i + 1);
+      return r.getBoundingClientRect().x;
+    });
   }, score);
   assert.ok(xs, `the title shows ${score}`);
   const sorted = [...xs].sort((a, b) => a - b);

@@ -79,7 +79,7 @@ export function CardEditor(props: Props) {
         value={(card[key] as string | undefined) ?? ''}
         list={opts.list}
         placeholder={opts.placeholder ? t(opts.placeholder) : undefined}
-        dir={opts.ltr ? 'ltr' : undefined}
+        dir={opts.ltr ? 'ltr' : 'auto'}
         onChange={(e) => setText(key, e.target.value)}
       />
     </Field>
@@ -88,6 +88,7 @@ export function CardEditor(props: Props) {
     <Field label={t(label)} wide={opts.wide} full={opts.full} hint={opts.hint ? t(opts.hint) : undefined}>
       <textarea
         name={key}
+        dir="auto"
         rows={3}
         value={(card[key] as string | undefined) ?? ''}
         onChange={(e) => setText(key, e.target.value)}
@@ -110,6 +111,7 @@ export function CardEditor(props: Props) {
         value={(card[key] as string | undefined) ?? ''}
         onChange={(v) => setText(key, v)}
         listId={list}
+        label={t(label)}
         placeholder={t(placeholder)}
         hint={hint ? t(hint) : undefined}
       />

@@ -92,7 +92,7 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
           <h2>{draft.id ? t('Edit meeting') : t('New meeting')}</h2>
           <label className="field">
             <span>{t('Title')}</span>
-            <input name="title" value={draft.title} onChange={(e) => edit('title', e.target.value)} />
+            <input name="title" dir="auto" value={draft.title} onChange={(e) => edit('title', e.target.value)} />
           </label>
           <label className="field">
             <span>{t('Color')}</span>
@@ -120,7 +120,7 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
           </div>
           <label className="field">
             <span>{t('Notes')}</span>
-            <textarea name="body" rows={4} value={draft.body} onChange={(e) => edit('body', e.target.value)} />
+            <textarea name="body" dir="auto" rows={4} value={draft.body} onChange={(e) => edit('body', e.target.value)} />
           </label>
           <div className="actions">
             <button type="button" className="btn primary" onClick={save}>
