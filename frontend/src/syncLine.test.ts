@@ -7,6 +7,8 @@ const en = makeT('en');
 describe('syncResultLine', () => {
   it.each([
     [{ skipped: true, ok: true }, 'Sync skipped'],
+    [{ skipped: true, ok: true, busy: true }, 'Sync skipped: a pass is already running'],
+    [{ ok: true, imported: 1, count: 3, stopped: true, notReached: 2 }, 'Imported: 1 · Stopped at the time limit; the rest come next pass'],
     [{ ok: false, error: 'missing api key' }, 'missing api key'],
     [{ ok: false }, 'Sync failed'],
     [{ ok: true, imported: 2, updated: 0, skippedProfile: 1, errors: 0 }, 'Imported: 2 · Skipped: 1'],
