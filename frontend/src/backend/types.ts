@@ -177,12 +177,17 @@ export interface SyncSettings {
 export interface SyncResult {
   ok?: boolean;
   skipped?: boolean;
+  /** with skipped: another pass was running, so this call did nothing */
+  busy?: boolean;
   error?: string;
   imported?: number;
   updated?: number;
   skippedProfile?: number;
   errors?: number;
   count?: number;
+  /** the pass reached its time limit; notReached profiles come again next pass */
+  stopped?: boolean;
+  notReached?: number;
   [key: string]: unknown;
 }
 

@@ -274,4 +274,6 @@ export const en: Dictionary = {
   'Limited to 0–100': 'Limited to 0–100',
   'Outside the age window': 'Outside the age window',
   'Total score': 'Total score',
+  'Sync skipped: a pass is already running': 'Sync skipped: a pass is already running',
+  'Stopped at the time limit; the rest come next pass': 'Stopped at the time limit; the rest come next pass',
 };

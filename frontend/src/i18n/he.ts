@@ -98,6 +98,8 @@ export const he: Dictionary = {
   'Errors': 'שגיאות',
   'Synced': 'סונכרנו',
   'Sync skipped': 'סנכרון מדולג',
+  'Sync skipped: a pass is already running': 'הסנכרון דולג: סבב קודם עדיין רץ',
+  'Stopped at the time limit; the rest come next pass': 'נעצר במגבלת הזמן; השאר יגיעו בסבב הבא',
   'Sync failed': 'סנכרון נכשל',
   'Photos after save': 'שמרו את הכרטיס ואז תוכלו להוסיף תמונות',
   'From website': 'כרטיס מהאתר',
