@@ -23,7 +23,7 @@ interface Props {
 const HELP_SECTIONS = [
   { n: 1, items: 4, ordered: true },
   { n: 2, items: 3 },
-  { n: 3, items: 4 },
+  { n: 3, items: 5 },
   { n: 4, items: 3 },
   { n: 5, items: 0 },
   { n: 6, items: 3 },

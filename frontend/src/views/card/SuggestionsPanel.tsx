@@ -1,8 +1,9 @@
-import { useMemo, useState } from 'react';
+import { Fragment, useEffect, useMemo, useState } from 'react';
 import { RefreshCw } from 'lucide-react';
-import type { Candidate, SuggestOptions, Suggestion } from '../../backend';
+import { App, type Candidate, type ScoreExplanation, type SuggestOptions, type Suggestion } from '../../backend';
 import { countText, type Translate } from '../../i18n';
 import { rowKeys } from '../../components/rowKeys';
+import { ScoreBreakdown } from '../../components/ScoreBreakdown';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { effectiveAge, fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
@@ -37,6 +38,7 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
   const sorted = useMemo(() => sortRows(suggestions, sort.column, sort.dir, extractors), [suggestions, sort, extractors]);
   const selected = suggestions.find((s) => s.candidate.id === selectedId);
   const meetingsOk = canManageMeetings(card, selected);
+  const breakdown = useBreakdowns(card.id, suggestions);
   const header = (column: string, label: string) => <SortableHeader column={column} label={t(label)} sort={sort} onSort={setSort} />;
 
   return (
@@ -110,8 +112,8 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
                   const id = s.candidate.id;
                   const cls = pairStatusClass(s.priorPairStatus);
                   return (
+                    <Fragment key={id}>
                     <tr
-                      key={id}
                       className={id === selectedId ? 'row selected' : 'row'}
                       tabIndex={0}
                       aria-selected={id === selectedId}
@@ -143,17 +145,49 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
                         <bdi>{s.candidate.kehillah || '—'}</bdi>
                       </td>
                       <td className="score-cell">
-                        <bdi>{s.score}%</bdi>
+                        <button
+                          type="button"
+                          className="score-btn"
+                          aria-expanded={breakdown.expanded === id}
+                          aria-describedby={breakdown.peek?.id === id ? 'score-peek' : undefined}
+                          onMouseEnter={(e) => breakdown.show(id, e.currentTarget)}
+                          onMouseLeave={() => breakdown.hide(id)}
+                          onFocus={(e) => breakdown.show(id, e.currentTarget)}
+                          onBlur={() => breakdown.hide(id)}
+                          onClick={() => breakdown.toggle(id)}
+                        >
+                          <bdi>{s.score}%</bdi>
+                        </button>
                       </td>
                       <td className={cls}>
                         <bdi>{s.priorPairStatus ? t(pairStatusLabelKey(s.priorPairStatus)) : '—'}</bdi>
                       </td>
                     </tr>
+                    {breakdown.expanded === id && breakdown.loaded[id] ? (
+                      <tr className="breakdown-row">
+                        <td colSpan={8}>
+                          <ScoreBreakdown t={t} explanation={breakdown.loaded[id]} nameA={fullName(card)} nameB={fullName(s.candidate)} shownScore={s.score} />
+                        </td>
+                      </tr>
+                    ) : null}
+                    </Fragment>
                   );
                 })}
               </tbody>
             </table>
           </div>
+          {breakdown.peek && breakdown.peek.id !== breakdown.expanded && breakdown.loaded[breakdown.peek.id] ? (
+            <div role="tooltip" className="score-popover" style={{ top: breakdown.peek.top, left: breakdown.peek.left }}>
+              <ScoreBreakdown
+                id="score-peek"
+                t={t}
+                explanation={breakdown.loaded[breakdown.peek.id]}
+                nameA={fullName(card)}
+                nameB={fullName(suggestions.find((x) => x.candidate.id === breakdown.peek?.id)?.candidate ?? card)}
+                shownScore={suggestions.find((x) => x.candidate.id === breakdown.peek?.id)?.score}
+              />
+            </div>
+          ) : null}
         </>
       )}
       <div className="actions under">
@@ -191,4 +225,46 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
       ) : null}
     </section>
   );
+}
+
+/**
+ * Score breakdowns of the listed partners, asked for on first hover, focus or expansion and kept
+ * until the list changes. The hover card is placed in the viewport (fixed) so that the table's
+ * scrolling box does not clip it.
+ */
+function useBreakdowns(cardId: number, suggestions: Suggestion[]) {
+  const [loaded, setLoaded] = useState<Record<number, ScoreExplanation>>({});
+  const [peek, setPeek] = useState<{ id: number; top: number; left: number } | null>(null);
+  const [expanded, setExpanded] = useState<number | null>(null);
+  useEffect(() => {
+    setLoaded({});
+    setPeek(null);
+    setExpanded(null);
+  }, [cardId, suggestions]);
+  const load = (id: number) => {
+    if (loaded[id]) return;
+    App.ExplainScore(cardId, id)
+      .then((e) => setLoaded((m) => ({ ...m, [id]: e })))
+      .catch(() => {
+        /* the number stays on screen; a breakdown that cannot be read is simply not shown */
+      });
+  };
+  return {
+    loaded,
+    peek,
+    expanded,
+    show(id: number, el: HTMLElement) {
+      load(id);
+      const r = el.getBoundingClientRect();
+      const width = 280;
+      setPeek({ id, top: r.bottom + 4, left: Math.max(4, Math.min(r.left + r.width / 2 - width / 2, window.innerWidth - width - 4)) });
+    },
+    hide(id: number) {
+      setPeek((p) => (p?.id === id ? null : p));
+    },
+    toggle(id: number) {
+      load(id);
+      setExpanded((x) => (x === id ? null : id));
+    },
+  };
 }

@@ -1,9 +1,10 @@
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { FileDown } from 'lucide-react';
-import type { Candidate, CompareResult } from '../../backend';
+import { App, type Candidate, type CompareResult, type ScoreExplanation } from '../../backend';
 import type { Translate } from '../../i18n';
 import { BackArrow } from '../../components/BackArrow';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
+import { ScoreBreakdown } from '../../components/ScoreBreakdown';
 import { fullName } from '../../components/status';
 import { canStartFromCompare, compareRows, rowMatches, scoreClass } from './compare';
 
@@ -18,6 +19,22 @@ interface Props {
 
 export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetings, onReject }: Props) {
   const [viewer, setViewer] = useState<{ who: 'a' | 'b'; index: number }>({ who: 'a', index: -1 });
+  const [explanation, setExplanation] = useState<ScoreExplanation | null>(null);
+  const idA = comparison?.a?.id ?? 0;
+  const idB = comparison?.b?.id ?? 0;
+  useEffect(() => {
+    setExplanation(null);
+    if (!idA || !idB) return;
+    let current = true;
+    App.ExplainScore(idA, idB)
+      .then((e) => current && setExplanation(e))
+      .catch(() => {
+        /* the score is shown without its breakdown */
+      });
+    return () => {
+      current = false;
+    };
+  }, [idA, idB, comparison]);
   const back = (
     <button type="button" className="btn" onClick={onBack}>
       <BackArrow /> {t('Back')}
@@ -91,6 +108,9 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
       <section className="panel score-panel">
         <div className="muted">{t('Compatibility')}</div>
         <div className={`score ${scoreClass(score)}`}>{score}%</div>
+        {explanation ? (
+          <ScoreBreakdown t={t} explanation={explanation} nameA={fullName(a)} nameB={fullName(b)} shownScore={score} className="inline" />
+        ) : null}
         <div>
           {matching} / {rows.length} {t('Matching fields')}
         </div>
