@@ -3,6 +3,7 @@ import { he } from './he';
 // Keys are English phrases already, so the table starts as every key mapped to itself.
 const overrides: Record<string, string> = {
   'App name': 'Kelvarinth',
+  'Search placeholder': 'First and family name, phone in any form, town, notes…',
   'shabbat.label': 'Important request',
   'shabbat.notice': 'Please do not use this software on Shabbat and Jewish holidays. Thank you.',
   'about.built_by': 'Built by the Kelvarinth team at quendo, for matchmakers',
@@ -29,6 +30,8 @@ const overrides: Record<string, string> = {
   'help.s2.li1': 'The Hebrew birth date and the Hebrew age are worked out from the birth date by themselves.',
   'help.s2.li2': 'Shadchan notes are shown in the comparison as well; private notes are for you and never appear in a comparison.',
   'help.s2.li3': '"Freeze" keeps a card out of the suggestions until you click "Unfreeze".',
+  'help.s2.li4': 'The search looks for every word on its own, so a first and a family name together find the card; it ignores niqqud and cantillation, reads a plain \' and " as geresh and gershayim, ignores upper and lower case, and finds a phone however it is written (0501234567, 050-123-4567 or +972 50 123 4567). % stands for any run of characters and _ for one.',
+  'help.s2.li5': 'While you type a name, phone, e-mail or birth date in the editor, the warning "Possible duplicate" links to similar cards; you can still save.',
   'help.s3.title': 'Match suggestions',
   'help.s3.p': 'Beside an open card you see candidates of the other gender within the age range, ranked by a compatibility score from 0 to 100, with earlier matches first. To widen or narrow the range, change "Younger up to" and "Older up to" and click "Apply", or tick "Ignore hard age/height limits". "Reject match" asks for a reason and notes; "Unreject match" takes a rejection back or cancels a match in progress.',
   'help.s3.li1': 'Red: rejected earlier. Select the row to see the reason and the notes.',

@@ -4,8 +4,8 @@ import { he } from './he';
 import { makeT, normalizeLanguage } from './t';
 
 describe('dictionaries', () => {
-  it('has all 242 keys in Hebrew, and English maps each of them', () => {
-    expect(Object.keys(he)).toHaveLength(242);
+  it('has all 249 keys in Hebrew, and English maps each of them', () => {
+    expect(Object.keys(he)).toHaveLength(249);
     expect(Object.keys(en).sort()).toEqual(Object.keys(he).sort());
     expect(Object.values(he).every((v) => v.trim() !== '')).toBe(true);
   });
@@ -26,13 +26,13 @@ describe('dictionaries', () => {
   });
 
   it('English shows the keys themselves except its own overrides', () => {
-    expect(en['Search placeholder']).toBe('Search placeholder');
+    expect(en['Search placeholder']).toBe('First and family name, phone in any form, town, notes…');
     expect(en['Active matches']).toBe('Active matches');
     expect(en['App name']).toBe('Kelvarinth');
     expect(en['shabbat.label']).toBe('Important request');
     expect(en['help.s6.title']).toBe('Colors in the search table');
     const translated = Object.keys(en).filter((k) => en[k] !== k);
-    expect(translated.every((k) => k === 'App name' || /^(shabbat|about|license|help)\./.test(k))).toBe(true);
+    expect(translated.every((k) => k === 'App name' || k === 'Search placeholder' || /^(shabbat|about|license|help)\./.test(k))).toBe(true);
   });
 });
 
