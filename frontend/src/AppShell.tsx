@@ -169,6 +169,8 @@ export function AppShell() {
             onDeletePhoto={(id, p) => void card.deletePhoto(id, p)}
             onDelete={(id) => void card.remove(id)}
             hebrewFromDate={App.HebrewFromDate}
+            findDuplicates={App.FindDuplicates}
+            onOpenCard={(id) => void matching.openCard(id)}
           />
         ) : null;
       case 'card':

@@ -62,6 +62,7 @@ class App {
   void UnfreezeCandidate(std::int64_t id);
   std::vector<candidate::Candidate> SearchCandidates(const candidate::SearchFilter& filter);
   candidate::FieldOptions ListFieldOptions();
+  std::vector<candidate::Duplicate> FindDuplicates(const candidate::Candidate& card);
   std::string HebrewFromDate(const std::string& date);
   std::vector<photos::Photo> ListCandidatePhotos(std::int64_t candidateID);
   photos::Photo AddCandidatePhotoBase64(std::int64_t candidateID, const std::string& fileName, const std::string& image);
@@ -126,6 +127,7 @@ class App {
   bool syncReady() const;  // a client, switched on, with a key that is not blank
   void pushProfileToWeb(const candidate::Candidate& c);
   std::string applyRemoteCandidate(const syncweb::RemoteCandidate& r);
+  void noteLocalTwin(candidate::Repo& repo, const candidate::Candidate& incoming);
 
   shell::Shell& shell_;
   Deployment deployment_;

@@ -127,6 +127,10 @@ std::vector<candidate::Candidate> App::SearchCandidates(const candidate::SearchF
 
 candidate::FieldOptions App::ListFieldOptions() { return cand().DistinctFieldOptions(); }
 
+std::vector<candidate::Duplicate> App::FindDuplicates(const candidate::Candidate& card) {
+  return cand().FindDuplicates(card);
+}
+
 std::string App::HebrewFromDate(const std::string& date) { return candidate::HebrewFromBirthDate(date); }
 
 std::vector<photos::Photo> App::ListCandidatePhotos(std::int64_t candidateID) {

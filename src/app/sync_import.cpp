@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
@@ -102,6 +104,25 @@ nlohmann::json App::SyncNow() {
           {"count", static_cast<std::int64_t>(pulled.candidates.size())}};
 }
 
+// A new web profile whose phone and name are those of a card entered here by hand is most
+// likely the same person. Merging is the matchmaker's call, never ours: the profile is imported
+// as always and the match goes to the log.
+void App::noteLocalTwin(candidate::Repo& repo, const candidate::Candidate& incoming) {
+  try {
+    for (const candidate::Duplicate& d : repo.FindDuplicates(incoming)) {
+      const auto has = [&](const char* reason) {
+        return std::find(d.Reasons.begin(), d.Reasons.end(), reason) != d.Reasons.end();
+      };
+      if (!d.Candidate.ExternalID.empty() || !has("phone") || !(has("name") || has("name_birth"))) continue;
+      shell_.LogInfo(fmt::format("sync import: web profile {} has the phone and name of local card #{}; imported as a "
+                                 "separate card",
+                                 incoming.ExternalID, d.Candidate.ID));
+    }
+  } catch (const std::exception& e) {
+    shell_.LogError(std::string("sync import: duplicate check: ") + e.what());
+  }
+}
+
 std::string App::applyRemoteCandidate(const syncweb::RemoteCandidate& r) {
   candidate::Repo& repo = cand();
   std::optional<candidate::Candidate> found;
@@ -121,6 +142,7 @@ std::string App::applyRemoteCandidate(const syncweb::RemoteCandidate& r) {
   card.SyncStatus = candidate::SyncFromWeb;
   card.Status = status;
   card.Photos.reset();
+  if (!found) noteLocalTwin(repo, card);
   const candidate::Candidate saved = repo.Upsert(std::move(card));
   if (!r.updatedAt.empty()) {
     try {

@@ -1,11 +1,12 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { Plus, Save, Snowflake, Sun, Trash2, X } from 'lucide-react';
-import { errorText, type Candidate, type FieldOptions, type Photo, type Reference } from '../../backend';
+import { errorText, type Candidate, type Duplicate, type FieldOptions, type Photo, type Reference } from '../../backend';
 import type { Translate } from '../../i18n';
 import { DateInput } from '../../components/DateInput';
 import { OptionLists } from '../../components/OptionLists';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
 import { TagInput } from '../../components/TagInput';
+import { fullName } from '../../components/status';
 import { numberFromInput } from './newCandidate';
 import { textDir } from '../../components/textDir';
 import { k } from '../../i18n';
@@ -23,7 +24,19 @@ interface Props {
   onDeletePhoto: (id: number, photo: Photo) => void;
   onDelete: (id: number) => void;
   hebrewFromDate: (date: string) => Promise<string>;
+  findDuplicates: (card: Candidate) => Promise<Duplicate[] | null>;
+  onOpenCard: (id: number) => void;
 }
+
+const DUPLICATE_REASONS: Record<string, string> = {
+  phone: 'Same phone',
+  email: 'Same email',
+  name_birth: 'Same name and birth date',
+  name: 'Same name',
+};
+
+/** How long typing must pause before the editor asks whether the person is already on file. */
+export const DUPLICATE_CHECK_DELAY_MS = 400;
 
 type TextKey = {
   [K in keyof Candidate]-?: Candidate[K] extends string ? K : never;
@@ -55,6 +68,8 @@ export function CardEditor(props: Props) {
     // The label depends on the date only; the callback identity is irrelevant.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [birthDate]);
+
+  const duplicates = usePossibleDuplicates(card, props.findDuplicates);
 
   const setText = (key: TextKey, value: string) => onChange({ ...card, [key]: value });
   const setNumber = (key: NumberKey, text: string) => onChange({ ...card, [key]: numberFromInput(text) });
@@ -151,6 +166,21 @@ export function CardEditor(props: Props) {
         </div>
       </div>
       {saveError ? <div className="save-error">{saveError}</div> : null}
+      {duplicates.length > 0 ? (
+        <div className="duplicate-warning" role="status">
+          <strong>{t('Possible duplicate')}:</strong>
+          <ul>
+            {duplicates.map((d) => (
+              <li key={d.candidate.id}>
+                <button type="button" className="link" onClick={() => props.onOpenCard(d.candidate.id)}>
+                  {fullName(d.candidate)}
+                </button>{' '}
+                <span className="muted">({d.reasons.map((r) => t(DUPLICATE_REASONS[r] ?? r)).join(', ')})</span>
+              </li>
+            ))}
+          </ul>
+        </div>
+      ) : null}
 
       <div className="sections">
         <Section title={t('Identity')}>
@@ -319,4 +349,30 @@ function Field(props: { label: string; children: ReactNode; wide?: boolean; full
     );
   }
   return <label className={cls}>{body}</label>;
+}
+
+/**
+ * Cards that may be this same person, asked for once typing in the name, phones, e-mail or
+ * birth date pauses. Only those fields travel: the photos the editor holds stay here.
+ */
+function usePossibleDuplicates(card: Candidate, find: (card: Candidate) => Promise<Duplicate[] | null>): Duplicate[] {
+  const [found, setFound] = useState<Duplicate[]>([]);
+  const { id, firstName, lastName, phone, phone2, email } = card;
+  const birthDate = card.birthDate ?? '';
+  useEffect(() => {
+    let current = true;
+    const timer = window.setTimeout(() => {
+      const probe = { ...card, photos: null, references: [] };
+      find(probe)
+        .then((list) => current && setFound(list ?? []))
+        .catch(() => current && setFound([]));
+    }, DUPLICATE_CHECK_DELAY_MS);
+    return () => {
+      current = false;
+      window.clearTimeout(timer);
+    };
+    // Only the compared fields start a new check; the other fields and the callback do not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [id, firstName, lastName, phone, phone2, email, birthDate]);
+  return found;
 }
