@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <system_error>
 
 #include "backup/snapshot.hpp"
@@ -77,6 +78,13 @@ std::string sortKey(const Info& info) {
   const std::string name = fs::path(info.path).filename().string();  // kelvarinth-YYYY-MM-DD-HHMMSS
   if (name.size() < 28) return "";
   return name.substr(11, 10) + "T" + name.substr(22, 2) + ":" + name.substr(24, 2) + ":" + name.substr(26, 2) + "Z";
+}
+
+// Backups of one second are numbered in the order they were made: name, name-1, name-2.
+int sameSecondNumber(const Info& info) {
+  const std::string name = fs::path(info.path).stem().string();
+  if (name.size() <= 29 || name[28] != '-') return 0;
+  return std::atoi(name.c_str() + 29);
 }
 
 }  // namespace
@@ -167,7 +175,7 @@ std::vector<Info> List(const fs::path& dir) {
   std::sort(out.begin(), out.end(), [](const Info& a, const Info& b) {
     const std::string ka = sortKey(a), kb = sortKey(b);
     if (ka != kb) return ka > kb;
-    return a.path > b.path;
+    return sameSecondNumber(a) > sameSecondNumber(b);
   });
   return out;
 }
