@@ -50,7 +50,12 @@ const overrides: Record<string, string> = {
   'help.s7.title': 'Settings',
   'help.s7.p': 'The gear button at the top chooses the language and the colours (dark, light or as the system). Under "Web sync" you switch the sync with the website on or off. The program syncs when it starts and every 45 seconds; "Sync now" syncs at once and the result shows under the buttons.',
   'help.s8.title': 'Tip',
-  'help.s8.p': 'Back up the program\'s data folder before an upgrade or a move to another computer: close the program and copy the whole folder, which holds the cards and the photos. On Linux it is ~/.config/kelvarinth, on Windows %AppData%\\kelvarinth.',
+  'help.s8.p': 'Before an upgrade or a move to another computer, save a backup: in the settings (the gear button), under "Backup", "Save a backup…" writes one file with the cards, matches, meetings and photos, also while the program runs. The program also backs itself up once a day when it starts and keeps the newest ten. On the new computer, "Restore from a file…" brings everything back; the data from before the restore is kept aside.',
+  'backup.counts': '{cards} cards · {photos} photos',
+  'backup.confirm': 'Restore the backup of {date}? It holds {cards} cards, {photos} photos, {pairs} matches and {meetings} meetings. The current data will be kept aside in a before-restore folder.',
+  'backup.done': 'Backup saved: {path}',
+  'backup.restored': 'The backup of {date} was restored. The data from before it is kept in {path}',
+  'backup.unreadable': 'Unreadable file',
 };
 
 export const en: Record<string, string> = {

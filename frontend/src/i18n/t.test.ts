@@ -4,8 +4,8 @@ import { he } from './he';
 import { makeT, normalizeLanguage } from './t';
 
 describe('dictionaries', () => {
-  it('has all 232 keys in Hebrew, and English maps each of them', () => {
-    expect(Object.keys(he)).toHaveLength(232);
+  it('has all 247 keys in Hebrew, and English maps each of them', () => {
+    expect(Object.keys(he)).toHaveLength(247);
     expect(Object.keys(en).sort()).toEqual(Object.keys(he).sort());
     expect(Object.values(he).every((v) => v.trim() !== '')).toBe(true);
   });
@@ -32,7 +32,7 @@ describe('dictionaries', () => {
     expect(en['shabbat.label']).toBe('Important request');
     expect(en['help.s6.title']).toBe('Colors in the search table');
     const translated = Object.keys(en).filter((k) => en[k] !== k);
-    expect(translated.every((k) => k === 'App name' || /^(shabbat|about|license|help)\./.test(k))).toBe(true);
+    expect(translated.every((k) => k === 'App name' || /^(shabbat|about|license|help|backup)\./.test(k))).toBe(true);
   });
 });
 
