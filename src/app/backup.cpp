@@ -1,11 +1,18 @@
 #include <chrono>
 #include <ctime>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 #include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "app/app.hpp"
 #include "backup/restore.hpp"
@@ -55,6 +62,31 @@ void copyWhole(const fs::path& from, const fs::path& to) {
   }
 }
 
+// A backup reads and hashes the whole data folder; on a thread of lower priority it leaves
+// the processor to the calls the page makes meanwhile. Threads that serve calls keep theirs.
+void lowerThreadPriority() {
+#ifndef _WIN32
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+}
+
+template <class F>
+auto onLowPriorityThread(F&& work) -> decltype(work()) {
+  std::optional<decltype(work())> result;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    lowerThreadPriority();
+    try {
+      result.emplace(work());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+  return std::move(*result);
+}
+
 }  // namespace
 
 backup::Layout App::backupLayout() const {
@@ -80,9 +112,11 @@ nlohmann::json App::CreateBackup() {
   db();
   std::lock_guard lock(backupMu_);
   const backup::Layout layout = backupLayout();
-  return describe(backup::Create(layout, layout.Backups(),
-                                 {.version = kVersion, .now = std::chrono::system_clock::now(), .automatic = false,
-                                  .fault = [this](std::string_view s) { backupStep(s); }}));
+  return describe(onLowPriorityThread([&] {
+    return backup::Create(layout, layout.Backups(),
+                          {.version = kVersion, .now = std::chrono::system_clock::now(), .automatic = false,
+                           .fault = [this](std::string_view s) { backupStep(s); }});
+  }));
 }
 
 nlohmann::json App::ListBackups() {
@@ -178,6 +212,7 @@ nlohmann::json App::BackupStatus() {
 
 void App::startAutomaticBackup() {
   autoBackup_ = std::thread([this] {
+    lowerThreadPriority();
     automaticBackup();
     autoBackupRunning_ = false;
   });
