@@ -4,6 +4,7 @@ import { App, errorText, setWindowTheme } from './backend';
 import { makeT, normalizeLanguage, translateRefusal, type Language } from './i18n';
 import { readSettings, resolveTheme, writeSettings, type Theme } from './settings';
 import { AdBanner } from './components/AdBanner';
+import { useBackupNotice } from './backup/useBackupNotice';
 import { HelpMenu } from './components/HelpMenu';
 import { RejectDialog } from './components/RejectDialog';
 import { SettingsDialog, type SettingsValues } from './components/SettingsDialog';
@@ -111,6 +112,18 @@ export function AppShell() {
     // Start-up runs once, when the shell is mounted.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
+
+  useBackupNotice(setError);
+
+  // After a restore nothing shown before can be trusted: close the cards and show the search
+  // again; the other views load their data afresh when they are opened.
+  const reloadAfterRestore = () => {
+    card.setOpen(null);
+    card.setEdited(null);
+    nav.show('search');
+    void search.loadFieldOptions();
+    void search.run();
+  };
 
   const openSearch = () => {
     nav.show('search');
@@ -304,6 +317,8 @@ export function AppShell() {
           syncing={sync.syncing}
           syncLine={sync.line}
           onSyncNow={() => void sync.run()}
+          language={language}
+          onRestored={reloadAfterRestore}
         />
       ) : null}
     </div>

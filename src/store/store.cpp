@@ -199,7 +199,8 @@ std::unique_ptr<SQLite::Database> Store::openConnection() const {
 Lease Store::Acquire() {
   {
     std::lock_guard lock(mu_);
-    if (closed_) throw Error("database is closed");
+    if (closed_) throw Error(closedReason_);
+    ++leased_;
     if (!idle_.empty()) {
       auto conn = std::move(idle_.back());
       idle_.pop_back();
@@ -209,12 +210,21 @@ Lease Store::Acquire() {
   try {
     return Lease(this, openConnection());
   } catch (const SQLite::Exception& e) {
+    release();
     throw DbError(e);
   }
 }
 
+void Store::release() {
+  std::lock_guard lock(mu_);
+  --leased_;
+  returned_.notify_all();
+}
+
 void Store::giveBack(std::unique_ptr<SQLite::Database> conn) {
   std::lock_guard lock(mu_);
+  --leased_;
+  returned_.notify_all();
   // A connection left inside a transaction by a failed rollback must not serve the next
   // operation with someone else's half-written state.
   if (closed_ || idle_.size() >= kMaxIdle || sqlite3_get_autocommit(conn->getHandle()) == 0) return;
@@ -228,6 +238,29 @@ void Store::Close() {
     closed_ = true;
     toClose.swap(idle_);
   }
+}
+
+void Store::Suspend(const std::string& reason, std::chrono::milliseconds wait) {
+  std::vector<std::unique_ptr<SQLite::Database>> toClose;
+  std::unique_lock lock(mu_);
+  const bool wasClosed = closed_;
+  closed_ = true;
+  closedReason_ = reason;
+  if (!returned_.wait_for(lock, wait, [this] { return leased_ == 0; })) {
+    closed_ = wasClosed;
+    closedReason_ = "database is closed";
+    throw Error("database busy");
+  }
+  toClose.swap(idle_);
+}
+
+void Store::Resume() {
+  {
+    std::lock_guard lock(mu_);
+    closed_ = false;
+    closedReason_ = "database is closed";
+  }
+  migrate();
 }
 
 void Store::rollback(SQLite::Database& db) noexcept {

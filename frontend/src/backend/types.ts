@@ -216,3 +216,27 @@ export interface FeedConfig {
   items: AdItem[];
   update: FeedUpdate;
 }
+
+/** A backup archive as the backend describes it; `error` when the file cannot be read. */
+export interface BackupInfo {
+  path: string;
+  createdAt: string;
+  bytes: number;
+  cards: number;
+  photos: number;
+  pairs: number;
+  meetings: number;
+  automatic: boolean;
+  version: string;
+  error?: string;
+}
+
+export interface RestoredBackup extends BackupInfo {
+  /** Where the data from before the restore was kept. */
+  beforeRestore: string;
+}
+
+export interface BackupStatus {
+  running: boolean;
+  notice: string;
+}

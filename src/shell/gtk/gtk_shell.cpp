@@ -325,9 +325,32 @@ std::string GtkShell::AskSavePath(const SaveDialog& dialog) {
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), dialog.suggestedName.c_str());
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, "PDF");
-    gtk_file_filter_add_pattern(filter, "*.pdf");
+    gtk_file_filter_set_name(filter, dialog.filterName.c_str());
+    gtk_file_filter_add_pattern(filter, dialog.filterPattern.c_str());
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    std::string path;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+      if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
+        path = chosen;
+        g_free(chosen);
+      }
+    }
+    g_object_unref(chooser);
+    return path;
+  });
+}
+
+std::string GtkShell::AskOpenPath(const OpenDialog& dialog) {
+  return onGtkThread([this, &dialog]() -> std::string {
+    if (!impl_->gtkWindow) throw Error("app not ready");
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        dialog.title.c_str(), GTK_WINDOW(impl_->gtkWindow), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+    if (!dialog.filterPattern.empty()) {
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, dialog.filterName.c_str());
+      gtk_file_filter_add_pattern(filter, dialog.filterPattern.c_str());
+      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    }
     std::string path;
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
       if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
