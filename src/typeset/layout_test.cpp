@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "typeset/render.hpp"
@@ -445,6 +446,28 @@ TEST(Layout, ImageScaledWithObjectFitCover) {
   EXPECT_TRUE(lines(broken, "image ").empty());
   EXPECT_EQ(lines(broken, "placeholder ").size(), 1u) << "an undecodable image keeps its box, marked";
   EXPECT_EQ(lines(broken, "text ").size(), 1u);
+}
+
+TEST(Layout, InlinePhotosWrapIntoRowsInsideTheirBox) {
+  // Fourteen photos written without spaces between them, as the documents write them,
+  // in a box that holds eight in a row.
+  std::string imgs;
+  for (int i = 0; i < 14; ++i) imgs += std::string("<img src=\"") + kPng2x1 + "\">";
+  std::string dump = render(document(".photos img{width:24pt;height:24pt;margin:0 3pt 3pt 0}",
+                                     "<div class=photos style='width:220pt'>" + imgs + "</div>"));
+  auto images = lines(dump, "image ");
+  ASSERT_EQ(images.size(), 14u);
+  std::set<double> rows;
+  for (const std::string& line : images) {
+    std::istringstream in(line);
+    std::string cmd;
+    double x, y, w, h;
+    in >> cmd >> x >> y >> w >> h;
+    rows.insert(y);
+    EXPECT_GE(x, 290 - 220 - 0.01) << line;  // the box is right-aligned in the rtl page: [70, 290]
+    EXPECT_LE(x + w, 290 + 0.01) << line;
+  }
+  EXPECT_EQ(rows.size(), 2u) << "two rows of photos";
 }
 
 TEST(Layout, ContentsLinksPointAtHeadingDestinations) {
