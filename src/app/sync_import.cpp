@@ -65,7 +65,7 @@ void copyProfile(const syncweb::RemoteCandidate& r, candidate::Candidate& c) {
 }  // namespace
 
 nlohmann::json App::SyncNow() {
-  if (!sync_ || !sync_->GetSettings().enabled) return {{"ok", true}, {"skipped", true}};
+  if (!sync_ || !sync_->GetSettings().enabled || restoring_) return {{"ok", true}, {"skipped", true}};
   if (blank(sync_->GetSettings().apiKey)) return {{"ok", false}, {"error", "missing api key"}};
   // Passes overlap when the page's timer fires during a slow one; merging the same
   // profile twice at once could make two cards of it.

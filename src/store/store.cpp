@@ -121,6 +121,9 @@ constexpr const char* kMigrationSteps[] = {
   sort_order INTEGER NOT NULL DEFAULT 0
 ))sql",
     "CREATE INDEX IF NOT EXISTS idx_cand_photos ON candidate_photos(candidate_id)",
+    // The import finds a card by its web identifier once per profile; without the index
+    // every lookup reads the whole table.
+    "CREATE INDEX IF NOT EXISTS idx_candidates_external_id ON candidates(external_id)",
     // Folded copies of the searched texts and the duplicate keys, one row a card. The program
     // computes them; the triggers only mark a card stale, so every writer of the file (an older
     // release, the sqlite3 shell) keeps them honest without knowing how to fold. The last
@@ -196,7 +199,8 @@ std::unique_ptr<SQLite::Database> Store::openConnection() const {
 Lease Store::Acquire() {
   {
     std::lock_guard lock(mu_);
-    if (closed_) throw Error("database is closed");
+    if (closed_) throw Error(closedReason_);
+    ++leased_;
     if (!idle_.empty()) {
       auto conn = std::move(idle_.back());
       idle_.pop_back();
@@ -206,12 +210,21 @@ Lease Store::Acquire() {
   try {
     return Lease(this, openConnection());
   } catch (const SQLite::Exception& e) {
+    release();
     throw DbError(e);
   }
 }
 
+void Store::release() {
+  std::lock_guard lock(mu_);
+  --leased_;
+  returned_.notify_all();
+}
+
 void Store::giveBack(std::unique_ptr<SQLite::Database> conn) {
   std::lock_guard lock(mu_);
+  --leased_;
+  returned_.notify_all();
   // A connection left inside a transaction by a failed rollback must not serve the next
   // operation with someone else's half-written state.
   if (closed_ || idle_.size() >= kMaxIdle || sqlite3_get_autocommit(conn->getHandle()) == 0) return;
@@ -225,6 +238,29 @@ void Store::Close() {
     closed_ = true;
     toClose.swap(idle_);
   }
+}
+
+void Store::Suspend(const std::string& reason, std::chrono::milliseconds wait) {
+  std::vector<std::unique_ptr<SQLite::Database>> toClose;
+  std::unique_lock lock(mu_);
+  const bool wasClosed = closed_;
+  closed_ = true;
+  closedReason_ = reason;
+  if (!returned_.wait_for(lock, wait, [this] { return leased_ == 0; })) {
+    closed_ = wasClosed;
+    closedReason_ = "database is closed";
+    throw Error("database busy");
+  }
+  toClose.swap(idle_);
+}
+
+void Store::Resume() {
+  {
+    std::lock_guard lock(mu_);
+    closed_ = false;
+    closedReason_ = "database is closed";
+  }
+  migrate();
 }
 
 void Store::rollback(SQLite::Database& db) noexcept {

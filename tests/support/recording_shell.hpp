@@ -34,6 +34,13 @@ class RecordingShell : public shell::Shell {
     return answer;
   }
 
+  std::string AskOpenPath(const OpenDialog& d) override {
+    std::lock_guard lock(mu_);
+    opened_.push_back(d);
+    if (failure) throw Error(*failure);
+    return openAnswer;
+  }
+
   std::vector<std::string> Errors() const {
     std::lock_guard lock(mu_);
     return errors_;
@@ -51,6 +58,7 @@ class RecordingShell : public shell::Shell {
   // cancelled), or the error it fails with.
   bool ready = true;
   std::string answer;
+  std::string openAnswer;  // what the open dialog answers (empty: cancelled)
   std::optional<std::string> failure;
 
  private:
@@ -58,6 +66,7 @@ class RecordingShell : public shell::Shell {
   std::vector<std::string> errors_;
   std::vector<std::string> infos_;
   std::vector<SaveDialog> asked_;
+  std::vector<OpenDialog> opened_;
 };
 
 }  // namespace kelvarinth::testsupport

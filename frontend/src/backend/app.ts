@@ -1,6 +1,8 @@
 import { call } from './bridge';
 import type {
   AppInfo,
+  BackupInfo,
+  BackupStatus,
   Candidate,
   CompareResult,
   Duplicate,
@@ -10,6 +12,7 @@ import type {
   Pair,
   Photo,
   ScoreExplanation,
+  RestoredBackup,
   SearchFilter,
   SuggestOptions,
   Suggestion,
@@ -22,7 +25,10 @@ export const App = {
   AddCandidatePhotoBase64: (id: number, filename: string, data: string) =>
     call<Photo>('AddCandidatePhotoBase64', id, filename, data),
   AppInfo: () => call<AppInfo>('AppInfo'),
+  BackupStatus: () => call<BackupStatus>('BackupStatus'),
   CancelMatch: (a: number, b: number) => call<void>('CancelMatch', a, b),
+  ChooseBackupFile: () => call<BackupInfo | null>('ChooseBackupFile'),
+  CreateBackup: () => call<BackupInfo>('CreateBackup'),
   CompareCandidates: (a: number, b: number) => call<CompareResult>('CompareCandidates', a, b),
   DeleteCandidate: (id: number) => call<void>('DeleteCandidate', id),
   DeleteCandidatePhoto: (photoId: number) => call<void>('DeleteCandidatePhoto', photoId),
@@ -30,6 +36,7 @@ export const App = {
   DeletePair: (id: number) => call<void>('DeletePair', id),
   DropPair: (id: number) => call<void>('DropPair', id),
   ExplainScore: (a: number, b: number) => call<ScoreExplanation>('ExplainScore', a, b),
+  ExportBackup: () => call<BackupInfo | null>('ExportBackup'),
   ExportCandidatePDF: (id: number) => call<string>('ExportCandidatePDF', id),
   ExportComparePDF: (a: number, b: number) => call<string>('ExportComparePDF', a, b),
   FetchAds: () => call<FeedConfig>('FetchAds'),
@@ -39,6 +46,7 @@ export const App = {
   GetPair: (id: number) => call<Pair>('GetPair', id),
   GetSyncSettings: () => call<SyncSettings>('GetSyncSettings'),
   HebrewFromDate: (date: string) => call<string>('HebrewFromDate', date),
+  ListBackups: () => call<BackupInfo[] | null>('ListBackups'),
   ListActivePairs: () => call<Pair[]>('ListActivePairs'),
   ListCandidatePhotos: (id: number) => call<Photo[] | null>('ListCandidatePhotos', id),
   ListFieldOptions: () => call<FieldOptions | null>('ListFieldOptions'),
@@ -48,6 +56,7 @@ export const App = {
   QuitApp: () => call<void>('QuitApp'),
   RejectPair: (a: number, b: number, reason: string, notes: string) =>
     call<Pair>('RejectPair', a, b, reason, notes),
+  RestoreBackup: (path: string) => call<RestoredBackup>('RestoreBackup', path),
   SaveSyncSettings: (s: SyncSettings) => call<void>('SaveSyncSettings', s),
   SearchCandidates: (filter: SearchFilter) => call<Candidate[] | null>('SearchCandidates', filter),
   SetCandidateStatus: (id: number, status: string) => call<void>('SetCandidateStatus', id, status),

@@ -183,12 +183,17 @@ export interface SyncSettings {
 export interface SyncResult {
   ok?: boolean;
   skipped?: boolean;
+  /** with skipped: another pass was running, so this call did nothing */
+  busy?: boolean;
   error?: string;
   imported?: number;
   updated?: number;
   skippedProfile?: number;
   errors?: number;
   count?: number;
+  /** the pass reached its time limit; notReached profiles come again next pass */
+  stopped?: boolean;
+  notReached?: number;
   [key: string]: unknown;
 }
 
@@ -210,4 +215,28 @@ export interface FeedConfig {
   intervalMinutes: number;
   items: AdItem[];
   update: FeedUpdate;
+}
+
+/** A backup archive as the backend describes it; `error` when the file cannot be read. */
+export interface BackupInfo {
+  path: string;
+  createdAt: string;
+  bytes: number;
+  cards: number;
+  photos: number;
+  pairs: number;
+  meetings: number;
+  automatic: boolean;
+  version: string;
+  error?: string;
+}
+
+export interface RestoredBackup extends BackupInfo {
+  /** Where the data from before the restore was kept. */
+  beforeRestore: string;
+}
+
+export interface BackupStatus {
+  running: boolean;
+  notice: string;
 }

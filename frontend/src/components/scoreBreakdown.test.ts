@@ -20,11 +20,11 @@ const explanation = {
 describe('score breakdown', () => {
   it('lists the base, each rule by name and side, and the missing values, in both languages', () => {
     expect(breakdownLines(explanation, makeT('en'), 'Avi', 'Batya')).toEqual([
-      { label: 'Base for age gap (2)', value: 73 },
-      { label: 'Edah', points: -4 },
-      { label: 'City', points: 6 },
+      { label: 'Base for the age gap (2)', value: 73 },
+      { label: 'Community', points: -4 },
+      { label: 'Town', points: 6 },
       { label: 'Age wishes of Avi', points: -6 },
-      { label: 'Wished kehillah of Batya', points: 3 },
+      { label: 'Wished congregation of Batya', points: 3 },
       { label: 'Missing details (5)', points: -3.5 },
     ]);
     const he = breakdownLines(explanation, makeT('he'), 'אבי', 'בתיה').map((l) => l.label);

@@ -1,12 +1,14 @@
 import { Fragment, useEffect, useMemo, useState } from 'react';
 import { RefreshCw } from 'lucide-react';
 import { App, type Candidate, type ScoreExplanation, type SuggestOptions, type Suggestion } from '../../backend';
-import type { Translate } from '../../i18n';
+import { countText, type Translate } from '../../i18n';
+import { rowKeys } from '../../components/rowKeys';
 import { ScoreBreakdown } from '../../components/ScoreBreakdown';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { effectiveAge, fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
 import { canManageMeetings, canUnreject, suggestionExtractors } from './suggestions';
+import { k } from '../../i18n';
 
 export interface SuggestionsPanelProps {
   t: Translate;
@@ -89,22 +91,20 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
       ) : (
         <>
           <div className="results-line">
-            <span className="count">
-              {suggestions.length} {t('Suggestions')}
-            </span>
+            <span className="count">{countText(t, 'suggestions', suggestions.length)}</span>
           </div>
           <div className="table-scroll short">
             <table className="data-table suggestions-table">
               <thead>
                 <tr>
                   <th className="c-radio">#</th>
-                  {header('name', 'Name')}
-                  {header('age', 'Age')}
-                  {header('city', 'City')}
-                  {header('edah', 'Edah')}
-                  {header('kehillah', 'Kehillah')}
-                  {header('score', 'Compatibility')}
-                  {header('history', 'History')}
+                  {header('name', k('Name'))}
+                  {header('age', k('Age'))}
+                  {header('city', k('City'))}
+                  {header('edah', k('Edah'))}
+                  {header('kehillah', k('Kehillah'))}
+                  {header('score', k('Compatibility'))}
+                  {header('history', k('History'))}
                 </tr>
               </thead>
               <tbody>
@@ -113,16 +113,38 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
                   const cls = pairStatusClass(s.priorPairStatus);
                   return (
                     <Fragment key={id}>
-                    <tr className={id === selectedId ? 'row selected' : 'row'} onClick={() => p.onSelect(id)}>
+                    <tr
+                      className={id === selectedId ? 'row selected' : 'row'}
+                      tabIndex={0}
+                      aria-selected={id === selectedId}
+                      onClick={() => p.onSelect(id)}
+                      onKeyDown={rowKeys(() => p.onSelect(id))}
+                    >
                       <td>
-                        <input type="radio" name="partner" checked={id === selectedId} onChange={() => p.onSelect(id)} />
+                        {/* The row is the keyboard's stop; the radio shows the choice to the eye and the mouse. */}
+                        <input
+                          type="radio"
+                          name="partner"
+                          tabIndex={-1}
+                          aria-label={fullName(s.candidate)}
+                          checked={id === selectedId}
+                          onChange={() => p.onSelect(id)}
+                        />
                       </td>
-                      <td className={cls}>{fullName(s.candidate)}</td>
+                      <td className={cls}>
+                        <bdi>{fullName(s.candidate)}</bdi>
+                      </td>
                       <td>{effectiveAge(s.candidate) || '—'}</td>
-                      <td>{s.candidate.city || '—'}</td>
-                      <td>{s.candidate.community || '—'}</td>
-                      <td>{s.candidate.kehillah || '—'}</td>
                       <td>
+                        <bdi>{s.candidate.city || '—'}</bdi>
+                      </td>
+                      <td>
+                        <bdi>{s.candidate.community || '—'}</bdi>
+                      </td>
+                      <td>
+                        <bdi>{s.candidate.kehillah || '—'}</bdi>
+                      </td>
+                      <td className="score-cell">
                         <button
                           type="button"
                           className="score-btn"
@@ -134,10 +156,12 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
                           onBlur={() => breakdown.hide(id)}
                           onClick={() => breakdown.toggle(id)}
                         >
-                          {s.score}%
+                          <bdi>{s.score}%</bdi>
                         </button>
                       </td>
-                      <td className={cls}>{s.priorPairStatus ? t(pairStatusLabelKey(s.priorPairStatus)) : '—'}</td>
+                      <td className={cls}>
+                        <bdi>{s.priorPairStatus ? t(pairStatusLabelKey(s.priorPairStatus)) : '—'}</bdi>
+                      </td>
                     </tr>
                     {breakdown.expanded === id && breakdown.loaded[id] ? (
                       <tr className="breakdown-row">
@@ -190,9 +214,13 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
         <div className="rejection-box">
           <strong>{t('Rejection details')}</strong>
           <div>
-            {t('Rejection reason')}: {selected.rejectReason ?? ''}
+            {t('Rejection reason')}: <bdi>{selected.rejectReason ?? ''}</bdi>
           </div>
-          {selected.rejectNotes ? <div className="pre">{selected.rejectNotes}</div> : null}
+          {selected.rejectNotes ? (
+            <div className="pre" dir="auto">
+              {selected.rejectNotes}
+            </div>
+          ) : null}
         </div>
       ) : null}
     </section>

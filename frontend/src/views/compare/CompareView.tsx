@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 import { FileDown } from 'lucide-react';
 import { App, type Candidate, type CompareResult, type ScoreExplanation } from '../../backend';
 import type { Translate } from '../../i18n';
+import { BackArrow } from '../../components/BackArrow';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
 import { ScoreBreakdown } from '../../components/ScoreBreakdown';
 import { fullName } from '../../components/status';
@@ -36,7 +37,7 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
   }, [idA, idB, comparison]);
   const back = (
     <button type="button" className="btn" onClick={onBack}>
-      ← {t('Back')}
+      <BackArrow /> {t('Back')}
     </button>
   );
   if (!comparison || !comparison.a || !comparison.b) {
@@ -53,11 +54,21 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
   const startOk = canStartFromCompare(a, b);
   const strip = (who: 'a' | 'b', c: Candidate) => (
     <div className="compare-photos">
-      <h3>{fullName(c)}</h3>
+      <h3>
+        <bdi>{fullName(c)}</bdi>
+      </h3>
       {c.photos && c.photos.length > 0 ? (
         <div className="photos small">
           {c.photos.map((p, i) => (
-            <img key={p.id} className="thumb80" src={p.dataUrl} alt={p.filename} onClick={() => setViewer({ who, index: i })} />
+            <button
+              key={p.id}
+              type="button"
+              className="thumb-btn"
+              aria-label={`${t('Photos')} ${i + 1}`}
+              onClick={() => setViewer({ who, index: i })}
+            >
+              <img className="thumb80" src={p.dataUrl} alt="" />
+            </button>
           ))}
         </div>
       ) : (
@@ -66,7 +77,13 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
     </div>
   );
   const value = (v: string, match: boolean, ltr?: boolean) =>
-    v.trim() === '' ? <span className="missing">—</span> : <span className={match ? 'match' : undefined} dir={ltr ? 'ltr' : undefined}>{v}</span>;
+        v.trim() === '' ? (
+      <span className="missing">—</span>
+    ) : (
+      <bdi className={match ? 'match' : undefined} dir={ltr ? 'ltr' : 'auto'}>
+        {v}
+      </bdi>
+    );
 
   return (
     <div className="view compare-view">
@@ -108,12 +125,16 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
             <tr>
               <th className="pad">{t('Field')}</th>
               <th className="pad">
-                {fullName(a)}
-                <div className="sub muted">{a.hebrewBirthLabel}</div>
+                <bdi>{fullName(a)}</bdi>
+                <div className="sub muted">
+                  <bdi>{a.hebrewBirthLabel}</bdi>
+                </div>
               </th>
               <th className="pad">
-                {fullName(b)}
-                <div className="sub muted">{b.hebrewBirthLabel}</div>
+                <bdi>{fullName(b)}</bdi>
+                <div className="sub muted">
+                  <bdi>{b.hebrewBirthLabel}</bdi>
+                </div>
               </th>
             </tr>
           </thead>
