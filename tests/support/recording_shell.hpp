@@ -18,6 +18,10 @@ class RecordingShell : public shell::Shell {
     errors_.push_back(m);
   }
   void LogInfo(const std::string&) override {}
+  void LogWarning(const std::string& m) override {
+    std::lock_guard lock(mu_);
+    warnings_.push_back(m);
+  }
   void Quit() override {}
   void Show() override {}
   void Unminimise() override {}
@@ -35,6 +39,10 @@ class RecordingShell : public shell::Shell {
     std::lock_guard lock(mu_);
     return errors_;
   }
+  std::vector<std::string> Warnings() const {
+    std::lock_guard lock(mu_);
+    return warnings_;
+  }
   std::vector<SaveDialog> Asked() const {
     std::lock_guard lock(mu_);
     return asked_;
@@ -49,6 +57,7 @@ class RecordingShell : public shell::Shell {
  private:
   mutable std::mutex mu_;
   std::vector<std::string> errors_;
+  std::vector<std::string> warnings_;
   std::vector<SaveDialog> asked_;
 };
 
