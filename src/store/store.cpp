@@ -274,6 +274,14 @@ void Store::rollback(SQLite::Database& db) noexcept {
 void Store::migrate() {
   try {
     Lease lease = Acquire();
+    // With a rollback journal, a writer waits until no connection reads and readers wait
+    // for the writer; eight busy callers then ran past the busy time-out ("database is
+    // locked"). In WAL mode readers and the one writer no longer block each other. The
+    // mode is kept in the file; where it cannot be had, the file keeps its journal.
+    try {
+      lease->exec("PRAGMA journal_mode=WAL");
+    } catch (const SQLite::Exception&) {
+    }
     lease->exec(kBaseSchema);
   } catch (const std::exception& e) {
     Close();

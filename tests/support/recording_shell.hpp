@@ -21,6 +21,10 @@ class RecordingShell : public shell::Shell {
     std::lock_guard lock(mu_);
     infos_.push_back(m);
   }
+  void LogWarning(const std::string& m) override {
+    std::lock_guard lock(mu_);
+    warnings_.push_back(m);
+  }
   void Quit() override {}
   void Show() override {}
   void Unminimise() override {}
@@ -49,6 +53,10 @@ class RecordingShell : public shell::Shell {
     std::lock_guard lock(mu_);
     return infos_;
   }
+  std::vector<std::string> Warnings() const {
+    std::lock_guard lock(mu_);
+    return warnings_;
+  }
   std::vector<SaveDialog> Asked() const {
     std::lock_guard lock(mu_);
     return asked_;
@@ -65,6 +73,7 @@ class RecordingShell : public shell::Shell {
   mutable std::mutex mu_;
   std::vector<std::string> errors_;
   std::vector<std::string> infos_;
+  std::vector<std::string> warnings_;
   std::vector<SaveDialog> asked_;
   std::vector<OpenDialog> opened_;
 };

@@ -73,6 +73,7 @@ struct GtkShell::Impl {
   Window window;
   const embedded::Tree& page;
   std::string runtimeScript;
+  PageHeaders pageHeaders;
   const bridge::Table* table = nullptr;
   Hooks hooks;
 
@@ -108,7 +109,13 @@ struct GtkShell::Impl {
       data = *found;
     }
     GInputStream* stream = g_memory_input_stream_new_from_data(data.data(), static_cast<gssize>(data.size()), nullptr);
-    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(data.size()), contentType(path).c_str());
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(data.size()));
+    webkit_uri_scheme_response_set_content_type(response, contentType(path).c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : pageHeaders) soup_message_headers_append(headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // the response owns them now
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
     g_object_unref(stream);
   }
 
@@ -259,6 +266,19 @@ GtkShell::GtkShell(Window window, const embedded::Tree& page, std::string runtim
 
 GtkShell::~GtkShell() = default;
 
+bool ShowStartupError(const std::string& details) {
+  if (!gtk_init_check(nullptr, nullptr)) return false;
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
+                                             "לא ניתן להפעיל את קלברינת");
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "Kelvarinth cannot start: %s",
+                                           details.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "קלברינת");
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  while (gtk_events_pending()) gtk_main_iteration();
+  return true;
+}
+
 void GtkShell::Run(const bridge::Table& table, Hooks hooks) {
   if (!gtk_init_check(nullptr, nullptr)) throw Error("cannot open display");
   impl_->table = &table;
@@ -289,6 +309,10 @@ void GtkShell::Run(const bridge::Table& table, Hooks hooks) {
 void GtkShell::LogError(const std::string& message) { spdlog::error("{}", message); }
 
 void GtkShell::LogInfo(const std::string& message) { spdlog::info("{}", message); }
+
+void GtkShell::SetPageHeaders(PageHeaders headers) { impl_->pageHeaders = std::move(headers); }
+
+void GtkShell::LogWarning(const std::string& message) { spdlog::warn("{}", message); }
 
 void GtkShell::Quit() {
   postToGtk([this] {
