@@ -46,6 +46,8 @@ TEST(Bridge, EnvelopeCarriesResultsAndErrors) {
       {"Add", json::array({1}), {{"ok", false}, {"error", "Add: expected 2 arguments, got 1"}}},
       {"Add", json::array({1, "2"}), {{"ok", false}, {"error", "argument 2: expected integer, got string"}}},
       {"Add", json::array({1, 2.5}), {{"ok", false}, {"error", "argument 2: expected integer, got number"}}},
+      {"Add", json::array({1, 9.2e19}), {{"ok", false}, {"error", "argument 2: expected integer, got number"}}},
+      {"Add", json::array({1, -1e300}), {{"ok", false}, {"error", "argument 2: expected integer, got number"}}},
       {"Echo", json::array({"card"}), {{"ok", false}, {"error", "argument 1: expected object, got string"}}},
       {"Echo", json::array({json{{"id", "7"}}}), {{"ok", false}, {"error", "argument 1: id: expected number"}}},
       {"Echo", json::array({json{{"name", 5}}}), {{"ok", false}}},
