@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { HeartHandshake, Search, Settings as Gear, UserPlus } from 'lucide-react';
 import { App, errorText, setWindowTheme } from './backend';
-import { makeT, normalizeLanguage, type Language } from './i18n';
+import { makeT, normalizeLanguage, translateRefusal, type Language } from './i18n';
 import { readSettings, resolveTheme, writeSettings, type Theme } from './settings';
 import { AdBanner } from './components/AdBanner';
 import { useBackupNotice } from './backup/useBackupNotice';
@@ -127,7 +127,7 @@ export function AppShell() {
 
   const openSearch = () => {
     nav.show('search');
-    void search.run();
+    void search.run({ byUser: true });
   };
 
   const openSettings = () => {
@@ -161,7 +161,7 @@ export function AppShell() {
             onFilterChange={search.setForm}
             rows={search.rows}
             fieldOptions={search.fieldOptions}
-            onSearch={() => void search.run()}
+            onSearch={() => void search.run({ byUser: true })}
             onOpen={(id) => void matching.openCard(id)}
             onDelete={(id) => void card.remove(id)}
           />
@@ -282,7 +282,13 @@ export function AppShell() {
       <main className="app-main">
         {error ? (
           <div className="error-strip" role="alert">
-            {error}
+            {/* Known refusals in the interface's language; names inside keep their direction. */}
+            <span className="error-text" dir="auto">
+              {translateRefusal(error, t)}
+            </span>
+            <button type="button" className="error-close" aria-label={t('Dismiss')} onClick={nav.clearError}>
+              ×
+            </button>
           </div>
         ) : null}
         {body()}

@@ -74,6 +74,7 @@ class App {
   // --- suggestions and comparison (matching.cpp)
   std::vector<match::Suggestion> SuggestMatches(std::int64_t candidateID, const match::SuggestOptions& options);
   match::CompareResult CompareCandidates(std::int64_t a, std::int64_t b);  // photos attached
+  match::ScoreExplanation ExplainScore(std::int64_t a, std::int64_t b);
 
   // --- the match workflow (workflow.cpp)
   pairs::Pair StartMeetings(std::int64_t a, std::int64_t b, std::int64_t score);

@@ -121,6 +121,9 @@ constexpr const char* kMigrationSteps[] = {
   sort_order INTEGER NOT NULL DEFAULT 0
 ))sql",
     "CREATE INDEX IF NOT EXISTS idx_cand_photos ON candidate_photos(candidate_id)",
+    // The import finds a card by its web identifier once per profile; without the index
+    // every lookup reads the whole table.
+    "CREATE INDEX IF NOT EXISTS idx_candidates_external_id ON candidates(external_id)",
 };
 
 bool alreadyDone(std::string message) {

@@ -37,7 +37,13 @@ void expectCurrentSchema(SQLite::Database& db) {
   EXPECT_EQ(names(db, "index"),
             (std::set<std::string>{"idx_candidates_gender", "idx_candidates_status", "idx_candidates_city",
                                    "idx_candidates_name", "idx_refs_candidate", "idx_pairs_status", "idx_pairs_a",
-                                   "idx_pairs_b", "idx_meetings_pair", "idx_cand_photos"}));
+                                   "idx_pairs_b", "idx_meetings_pair", "idx_cand_photos",
+                                   "idx_candidates_external_id"}));
+  // The import's lookup by web identifier must not read the whole table.
+  SQLite::Statement plan(db, "EXPLAIN QUERY PLAN SELECT id FROM candidates WHERE external_id=? LIMIT 1");
+  ASSERT_TRUE(plan.executeStep());
+  EXPECT_NE(plan.getColumn(3).getString().find("idx_candidates_external_id"), std::string::npos)
+      << plan.getColumn(3).getString();
   auto cols = columns(db, "candidates");
   ASSERT_EQ(cols.size(), 46u);
   EXPECT_EQ(std::vector<std::string>(cols.end() - 3, cols.end()),

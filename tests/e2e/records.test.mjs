@@ -46,7 +46,7 @@ test('a new card with a Hebrew name, two communities and a birth date', async ()
   await page.fill('input[name=firstName]', 'אסתר');
   await page.fill('input[name=lastName]', 'לוי');
   await page.selectOption('select[name=gender]', 'female');
-  await page.fill('input[name=birthDate]', '2000-01-01');
+  await page.fill('input[name=birthDate]', '01/01/2000');
   await page.locator('[data-testid=hebrew-date]', { hasText: "כ״ג בטֵבֵת ה'תש״ס" }).waitFor();
   await page.fill('input[name=phone]', '052-7771234');
   await page.fill('input[name=city]', 'ירושלים');

@@ -149,6 +149,17 @@ export interface Suggestion {
   ageGap: number;
 }
 
+/** A score summed step by step; rules that gave or took nothing are left out. */
+export interface ScoreExplanation {
+  score: number;
+  base: number;
+  ageGap: number;
+  rules: { rule: string; points: number }[];
+  missing: number;
+  penalty: number;
+  clamped: boolean;
+}
+
 export interface CompareResult {
   a: Candidate;
   b: Candidate;
@@ -166,12 +177,17 @@ export interface SyncSettings {
 export interface SyncResult {
   ok?: boolean;
   skipped?: boolean;
+  /** with skipped: another pass was running, so this call did nothing */
+  busy?: boolean;
   error?: string;
   imported?: number;
   updated?: number;
   skippedProfile?: number;
   errors?: number;
   count?: number;
+  /** the pass reached its time limit; notReached profiles come again next pass */
+  stopped?: boolean;
+  notReached?: number;
   [key: string]: unknown;
 }
 

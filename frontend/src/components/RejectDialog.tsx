@@ -57,7 +57,7 @@ export function RejectDialog({ t, reasons, onConfirm, onCancel }: Props) {
       </label>
       <label className="field">
         <span>{t('Rejection notes')}</span>
-        <textarea name="notes" rows={3} value={notes} placeholder={t('Rejection notes placeholder')} onChange={(e) => setNotes(e.target.value)} />
+        <textarea name="notes" dir="auto" rows={3} value={notes} placeholder={t('Rejection notes placeholder')} onChange={(e) => setNotes(e.target.value)} />
       </label>
       {error ? <div className="save-error">{error}</div> : null}
     </Modal>

@@ -127,7 +127,13 @@ struct GtkShell::Impl {
   // JSON envelope as a string, always sent on the GTK thread.
   void onMessage(JSCValue* value, WebKitScriptMessageReply* reply) {
     char* text = jsc_value_to_string(value);
-    const auto message = bridge::json::parse(text ? text : "", nullptr, false);
+    std::optional<bridge::Request> call;
+    std::string refusal;
+    try {
+      call = bridge::ReadRequest(text ? text : "");
+    } catch (const bridge::RequestError& e) {
+      refusal = bridge::RequestErrorEnvelope(e);
+    }
     g_free(text);
     JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
     webkit_script_message_reply_ref(reply);
@@ -140,14 +146,13 @@ struct GtkShell::Impl {
         g_object_unref(context);
       });
     };
-    if (message.is_object() && message.value("kind", "") == "runtime") {
-      runtimeCall(message.value("op", ""));
-      answer(R"({"ok":true,"result":null})");
+    if (!call) {
+      answer(std::move(refusal));
       return;
     }
-    const auto call = bridge::ParseRequest(message);
-    if (!call) {
-      answer(R"({"ok":false,"error":"request must be {\"op\": NAME, \"args\": [...]}"})");
+    if (call->kind == "runtime") {
+      runtimeCall(call->op);
+      answer(R"({"ok":true,"result":null})");
       return;
     }
     logFirstUse(call->op);
@@ -155,7 +160,7 @@ struct GtkShell::Impl {
       std::lock_guard lock(callsMu);
       ++callsInFlight;
     }
-    std::thread([this, call = *call, answer] {
+    std::thread([this, call = std::move(*call), answer] {
       answer(table->EnvelopeText(call.op, call.args));
       std::lock_guard lock(callsMu);
       if (--callsInFlight == 0) callsDone.notify_all();

@@ -2,10 +2,12 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { Plus, Save, Snowflake, Sun, Trash2, X } from 'lucide-react';
 import { errorText, type Candidate, type FieldOptions, type Photo, type Reference } from '../../backend';
 import type { Translate } from '../../i18n';
+import { DateInput } from '../../components/DateInput';
 import { OptionLists } from '../../components/OptionLists';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
 import { TagInput } from '../../components/TagInput';
 import { numberFromInput } from './newCandidate';
+import { k } from '../../i18n';
 
 interface Props {
   t: Translate;
@@ -77,7 +79,7 @@ export function CardEditor(props: Props) {
         value={(card[key] as string | undefined) ?? ''}
         list={opts.list}
         placeholder={opts.placeholder ? t(opts.placeholder) : undefined}
-        dir={opts.ltr ? 'ltr' : undefined}
+        dir={opts.ltr ? 'ltr' : 'auto'}
         onChange={(e) => setText(key, e.target.value)}
       />
     </Field>
@@ -86,6 +88,7 @@ export function CardEditor(props: Props) {
     <Field label={t(label)} wide={opts.wide} full={opts.full} hint={opts.hint ? t(opts.hint) : undefined}>
       <textarea
         name={key}
+        dir="auto"
         rows={3}
         value={(card[key] as string | undefined) ?? ''}
         onChange={(e) => setText(key, e.target.value)}
@@ -108,6 +111,7 @@ export function CardEditor(props: Props) {
         value={(card[key] as string | undefined) ?? ''}
         onChange={(v) => setText(key, v)}
         listId={list}
+        label={t(label)}
         placeholder={t(placeholder)}
         hint={hint ? t(hint) : undefined}
       />
@@ -149,9 +153,9 @@ export function CardEditor(props: Props) {
 
       <div className="sections">
         <Section title={t('Identity')}>
-          {text('firstName', 'First name')}
-          {text('lastName', 'Last name')}
-          {text('nickname', 'Nickname')}
+          {text('firstName', k('First name'))}
+          {text('lastName', k('Last name'))}
+          {text('nickname', k('Nickname'))}
           <Field label={t('Gender')}>
             <select name="gender" value={card.gender} onChange={(e) => setText('gender', e.target.value)}>
               <option value="male">{t('Male')}</option>
@@ -159,7 +163,7 @@ export function CardEditor(props: Props) {
             </select>
           </Field>
           <Field label={t('Birth date')}>
-            <input type="date" name="birthDate" value={birthDate} onChange={(e) => setText('birthDate', e.target.value)} />
+            <DateInput name="birthDate" value={birthDate} placeholder={t('Date format')} onChange={(iso) => setText('birthDate', iso)} />
           </Field>
           <Field label={t('Hebrew date')}>
             <div className="readonly" data-testid="hebrew-date">
@@ -169,48 +173,48 @@ export function CardEditor(props: Props) {
         </Section>
 
         <Section title={t('Contact')}>
-          {text('phone', 'Phone', { ltr: true })}
-          {text('phone2', 'Phone 2', { ltr: true })}
-          {text('email', 'Email', { ltr: true })}
-          {text('city', 'City', { list: 'card-city' })}
-          {text('address', 'Address', { wide: true })}
+          {text('phone', k('Phone'), { ltr: true })}
+          {text('phone2', k('Phone 2'), { ltr: true })}
+          {text('email', k('Email'), { ltr: true })}
+          {text('city', k('City'), { list: 'card-city' })}
+          {text('address', k('Address'), { wide: true })}
         </Section>
 
         <Section title={t('Background')}>
-          {tags('community', 'Edah', 'card-edah', 'Edah placeholder', 'Edah hint')}
-          {tags('kehillah', 'Kehillah', 'card-kehillah', 'Kehillah placeholder', 'Tags hint')}
-          {text('religiosity', 'Religiosity', { list: 'card-religiosity' })}
-          {text('style', 'Style', { list: 'card-style', placeholder: 'Style placeholder' })}
-          {text('school', 'School', { list: 'card-school' })}
-          {text('education', 'Education', { list: 'card-education' })}
-          {text('occupation', 'Occupation', { list: 'card-occupation' })}
-          {text('workplace', 'Workplace', { wide: true })}
+          {tags('community', k('Edah'), 'card-edah', k('Edah placeholder'), k('Edah hint'))}
+          {tags('kehillah', k('Kehillah'), 'card-kehillah', k('Kehillah placeholder'), k('Tags hint'))}
+          {text('religiosity', k('Religiosity'), { list: 'card-religiosity' })}
+          {text('style', k('Style'), { list: 'card-style', placeholder: k('Style placeholder') })}
+          {text('school', k('School'), { list: 'card-school' })}
+          {text('education', k('Education'), { list: 'card-education' })}
+          {text('occupation', k('Occupation'), { list: 'card-occupation' })}
+          {text('workplace', k('Workplace'), { wide: true })}
         </Section>
 
         <Section title={t('Family')}>
-          {text('fatherName', 'Father')}
-          {text('motherName', 'Mother')}
-          {num('siblingsCount', 'Siblings')}
-          {text('parentsCity', 'Parents city', { list: 'card-city' })}
-          {area('familyBackground', 'Family background', { wide: true })}
+          {text('fatherName', k('Father'))}
+          {text('motherName', k('Mother'))}
+          {num('siblingsCount', k('Siblings'))}
+          {text('parentsCity', k('Parents city'), { list: 'card-city' })}
+          {area('familyBackground', k('Family background'), { wide: true })}
         </Section>
 
         <Section title={t('Personal')}>
-          {num('heightCm', 'Height (cm)')}
-          {text('appearance', 'Appearance', { list: 'card-appearance' })}
-          {text('hobbies', 'Hobbies')}
-          {area('personality', 'Personality', { wide: true })}
-          {area('health', 'Health')}
+          {num('heightCm', k('Height (cm)'))}
+          {text('appearance', k('Appearance'), { list: 'card-appearance' })}
+          {text('hobbies', k('Hobbies'))}
+          {area('personality', k('Personality'), { wide: true })}
+          {area('health', k('Health'))}
         </Section>
 
         <Section title={t('Expectations')}>
-          {num('wantAgeMin', 'Want age from')}
-          {num('wantAgeMax', 'Want age to')}
-          {tags('wantCommunity', 'Want community', 'card-edah', 'Edah placeholder')}
-          {tags('wantKehillah', 'Want kehillah', 'card-kehillah', 'Kehillah placeholder')}
-          {text('wantEducation', 'Want education', { list: 'card-education' })}
-          {text('wantOccupation', 'Want occupation', { list: 'card-occupation' })}
-          {area('wantNotes', 'Want notes', { full: true })}
+          {num('wantAgeMin', k('Want age from'))}
+          {num('wantAgeMax', k('Want age to'))}
+          {tags('wantCommunity', k('Want community'), 'card-edah', k('Edah placeholder'))}
+          {tags('wantKehillah', k('Want kehillah'), 'card-kehillah', k('Kehillah placeholder'))}
+          {text('wantEducation', k('Want education'), { list: 'card-education' })}
+          {text('wantOccupation', k('Want occupation'), { list: 'card-occupation' })}
+          {area('wantNotes', k('Want notes'), { full: true })}
         </Section>
 
         <Section title={t('References')} full>
@@ -242,8 +246,8 @@ export function CardEditor(props: Props) {
         </Section>
 
         <Section title={t('Notes')} full>
-          {area('shadchanNotes', 'Shadchan notes', { hint: 'Shadchan notes hint', wide: true })}
-          {area('privateNotes', 'Private notes', { hint: 'Private notes hint', wide: true })}
+          {area('shadchanNotes', k('Shadchan notes'), { hint: k('Shadchan notes hint'), wide: true })}
+          {area('privateNotes', k('Private notes'), { hint: k('Private notes hint'), wide: true })}
         </Section>
 
         <Section title={t('Photos')} full>
@@ -253,7 +257,9 @@ export function CardEditor(props: Props) {
             <div className="photos">
               {photos.map((p, i) => (
                 <div className="thumb" key={p.id}>
-                  <img src={p.dataUrl} alt={p.filename} onClick={() => setPhotoIndex(i)} />
+                  <button type="button" className="thumb-open" aria-label={`${t('Photos')} ${i + 1}`} onClick={() => setPhotoIndex(i)}>
+                    <img src={p.dataUrl} alt="" />
+                  </button>
                   <button
                     type="button"
                     className="thumb-del"

@@ -50,7 +50,6 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
 
   const remove = async (id: number) => {
     if (!window.confirm(tRef.current('Confirm delete card'))) return;
-    nav.clearError();
     try {
       await App.DeleteCandidate(id);
       setOpen(null);
@@ -96,13 +95,14 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
 
   const addPhotos = async (id: number, files: File[]) => {
     if (!id || files.length === 0) return;
-    try {
-      for (const file of files) {
+    // A photo the store refuses (too large, not an image) is reported; the others still go in.
+    for (const file of files) {
+      try {
         const data = await readAsDataURL(file);
         await App.AddCandidatePhotoBase64(id, file.name, data);
+      } catch (err) {
+        nav.fail(err);
       }
-    } catch {
-      // Upload failures are not shown; the reload below shows what was stored.
     }
     try {
       await reloadEdited(id);

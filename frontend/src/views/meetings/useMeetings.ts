@@ -52,7 +52,6 @@ export function useMeetings(nav: Nav, search: SearchStore, card: CardStore, matc
   const manage = async (partnerId: number) => {
     const current = card.openRef.current;
     if (!current || !partnerId) return;
-    nav.clearError();
     try {
       const score = scoreForMeetings(current.id, partnerId, matching.comparisonRef.current, matching.suggestionsRef.current);
       const pair = await App.StartMeetings(current.id, partnerId, score);
