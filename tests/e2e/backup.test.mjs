@@ -49,7 +49,7 @@ test('back up, delete a card, restore, and the card is there again with its phot
   // The automatic backup of start-up may still be running; the list fills in when it is written.
   await backupSection().locator('button', { hasText: 'גבה עכשיו' }).click();
   await backupSection().locator('.backup-line', { hasText: 'הגיבוי נשמר' }).waitFor();
-  const ours = () => backupSection().locator('.backup-list li', { hasText: '2 כרטיסים · 1 תמונות' });
+  const ours = () => backupSection().locator('.backup-list li', { hasText: 'שני כרטיסים · תמונה אחת' });
   await ours().waitFor();
   assert.doesNotMatch(await backupSection().locator('[data-testid=last-backup]').textContent(), /עדיין אין/);
   await screenshot(page, 'settings-backup-he');
@@ -71,7 +71,7 @@ test('back up, delete a card, restore, and the card is there again with its phot
   await ours().locator('button', { hasText: 'שחזור…' }).click();
   await backupSection().locator('.backup-line', { hasText: 'שוחזר' }).waitFor({ timeout: 60_000 });
   assert.equal(questions.length, 1);
-  assert.match(questions[0], /2 כרטיסים, 1 תמונות/);
+  assert.match(questions[0], /שני כרטיסים, תמונה אחת, 0 שידוכים ו־0 פגישות/);
   assert.match(questions[0], /\d{4}/);
   await closeSettings();
 

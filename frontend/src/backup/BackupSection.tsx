@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useState } from 'react';
 import { App, errorText, type BackupInfo } from '../backend';
 import type { Language, Translate } from '../i18n';
-import { backupTime, countsLine, fill, isolatedPath, restoredLine, restoreQuestion } from './backupText';
+import { fill } from '../i18n/t';
+import { backupTime, countsLine, isolatedPath, restoredLine, restoreQuestion } from './backupText';
 
 interface Props {
   t: Translate;

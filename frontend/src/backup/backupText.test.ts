@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { makeT } from '../i18n';
-import { backupTime, fill, restoreQuestion } from './backupText';
+import { fill } from '../i18n/t';
+import { backupTime, restoreQuestion } from './backupText';
 
 const info = {
   path: '/x/kelvarinth-2025-03-03-100000.zip',
@@ -18,10 +19,9 @@ describe('backup texts', () => {
   it('names the backup by its date and its counts in both languages', () => {
     const en = restoreQuestion(info, makeT('en'), 'en');
     expect(en).toContain('2025');
-    expect(en).toContain('12 cards');
-    expect(en).toContain('3 photos');
-    const he = restoreQuestion(info, makeT('he'), 'he');
-    expect(he).toContain('12');
+    expect(en).toContain('12 cards, 3 photos, 2 matches and 5 meetings');
+    const he = restoreQuestion({ ...info, cards: 1, pairs: 2 }, makeT('he'), 'he');
+    expect(he).toContain('כרטיס אחד, 3 תמונות, שני שידוכים ו־5 פגישות');
     expect(he).not.toMatch(/\{\w+\}/);
   });
 

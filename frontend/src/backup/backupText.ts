@@ -1,4 +1,6 @@
 import type { Language, Translate } from '../i18n';
+import { countText } from '../i18n/plural';
+import { fill } from '../i18n/t';
 import type { BackupInfo } from '../backend';
 
 /** A backup's moment in the reader's language and local time; the raw text when it is no date. */
@@ -13,30 +15,25 @@ export function isolatedPath(path: string): string {
   return `\u2066${path}\u2069`;
 }
 
-/** Fills "{name}" places of a dictionary text. */
-export function fill(text: string, values: Record<string, string | number>): string {
-  return text.replace(/\{(\w+)\}/g, (whole, name: string) => (name in values ? String(values[name]) : whole));
-}
-
-function values(info: BackupInfo, language: Language) {
+function values(info: BackupInfo, t: Translate, language: Language) {
   return {
     date: backupTime(info.createdAt, language),
-    cards: info.cards,
-    photos: info.photos,
-    pairs: info.pairs,
-    meetings: info.meetings,
+    cards: countText(t, 'cards', info.cards),
+    photos: countText(t, 'photos', info.photos),
+    pairs: countText(t, 'pairs', info.pairs),
+    meetings: countText(t, 'meetings', info.meetings),
   };
 }
 
 export function countsLine(info: BackupInfo, t: Translate, language: Language): string {
-  return fill(t('backup.counts'), values(info, language));
+  return fill(t('backup.counts'), values(info, t, language));
 }
 
 /** The question asked before a restore: which backup, and what it holds. */
 export function restoreQuestion(info: BackupInfo, t: Translate, language: Language): string {
-  return fill(t('backup.confirm'), values(info, language));
+  return fill(t('backup.confirm'), values(info, t, language));
 }
 
 export function restoredLine(info: BackupInfo & { beforeRestore?: string }, t: Translate, language: Language): string {
-  return fill(t('backup.restored'), { ...values(info, language), path: isolatedPath(info.beforeRestore ?? '') });
+  return fill(t('backup.restored'), { ...values(info, t, language), path: isolatedPath(info.beforeRestore ?? '') });
 }
