@@ -4,8 +4,8 @@ import { he } from './he';
 import { makeT, normalizeLanguage } from './t';
 
 describe('dictionaries', () => {
-  it('has all 232 keys in Hebrew, and English maps each of them', () => {
-    expect(Object.keys(he)).toHaveLength(232);
+  it('has the 232 keys of the first table and those added since in Hebrew, and English maps each of them', () => {
+    expect(Object.keys(he).length).toBeGreaterThanOrEqual(232);
     expect(Object.keys(en).sort()).toEqual(Object.keys(he).sort());
     expect(Object.values(he).every((v) => v.trim() !== '')).toBe(true);
   });

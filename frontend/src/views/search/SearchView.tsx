@@ -232,9 +232,11 @@ const ResultRow = memo(function ResultRow({ c, t, onOpen, onDelete }: RowProps) 
   const age = effectiveAge(c);
   return (
     <tr className="row" style={{ height: ROW_HEIGHT }} data-id={c.id} onClick={() => onOpen(c.id)}>
-      <td className="name-cell">
-        <div className={`name ${cls}`}>{fullName(c)}</div>
-        {c.matchPartnerName ? <div className={`sub ${cls}`}>↔ {c.matchPartnerName}</div> : null}
+      <td className="name-cell has-ell">
+        <div className={`name ell ${cls}`} title={fullName(c)}>
+          {fullName(c)}
+        </div>
+        {c.matchPartnerName ? <div className={`sub ell ${cls}`}>↔ {c.matchPartnerName}</div> : null}
         {isFromWeb(c) ? <div className="sub web">{t('From website')}</div> : null}
       </td>
       <td>{t(genderLabelKey(c.gender))}</td>
