@@ -67,6 +67,13 @@ void postToGtk(std::function<void()> fn) {
       boxed, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// WebDriver may drive the window only when the one who started it asked for that: the
+// tests set this variable, and WebKitWebDriver passes its own environment on to us.
+bool automationRequested() {
+  const char* value = g_getenv("KELVARINTH_AUTOMATION");
+  return value != nullptr && g_strcmp0(value, "1") == 0;
+}
+
 }  // namespace
 
 struct GtkShell::Impl {
@@ -80,6 +87,7 @@ struct GtkShell::Impl {
   GtkWidget* gtkWindow = nullptr;
   WebKitWebView* view = nullptr;
   std::atomic<bool> ready{false};
+  bool pageGuardsClose = false;  // touched on the GTK thread only
   gboolean initialDarkPreference = FALSE;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::set<std::string> opsSeen;
@@ -123,6 +131,22 @@ struct GtkShell::Impl {
     if (op == "WindowSetDarkTheme") setTheme(Theme::Dark);
     else if (op == "WindowSetLightTheme") setTheme(Theme::Light);
     else if (op == "WindowSetSystemDefaultTheme") setTheme(Theme::System);
+    else if (op == "WindowGuardClose") pageGuardsClose = true;
+    else if (op == "WindowAllowClose") pageGuardsClose = false;
+    // Widgets the web view makes for the page (the pop-up list of a select) take the default
+    // direction when they are made, so a Hebrew page gets them laid out right to left.
+    else if (op == "WindowSetRightToLeft") gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
+    else if (op == "WindowSetLeftToRight") gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
+  }
+
+  // Closing while the page holds unsaved work: the window stays, and the page asks the user
+  // (and quits itself when the answer is to discard).
+  bool holdCloseForPage() {
+    if (!pageGuardsClose || view == nullptr) return false;
+    webkit_web_view_evaluate_javascript(
+        view, "window.kelvarinth && window.kelvarinth.onCloseRequested && window.kelvarinth.onCloseRequested()", -1,
+        nullptr, nullptr, nullptr, nullptr, nullptr);
+    return true;
   }
 
   void setTheme(Theme theme) {
@@ -236,8 +260,23 @@ struct GtkShell::Impl {
                      }),
                      this);
 
-    view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    const gboolean automation = automationRequested() ? TRUE : FALSE;
+    if (automation) {
+      spdlog::warn("automation allowed: this window can be driven by WebDriver");
+      webkit_web_context_set_automation_allowed(context, TRUE);
+      g_signal_connect(context, "automation-started",
+                       G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                         // The session gets the one view there is: the window is the application.
+                         g_signal_connect(session, "create-web-view",
+                                          G_CALLBACK(+[](WebKitAutomationSession*, gpointer me) -> WebKitWebView* {
+                                            return static_cast<Impl*>(me)->view;
+                                          }),
+                                          self);
+                       }),
+                       this);
+    }
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                        "is-controlled-by-automation", automation, nullptr));
     g_object_unref(context);
     g_object_unref(content);
     const GdkRGBA background{window.red / 255.0, window.green / 255.0, window.blue / 255.0, window.alpha / 255.0};
@@ -248,7 +287,8 @@ struct GtkShell::Impl {
     g_signal_connect(gtkWindow, "delete-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                        auto* impl = static_cast<Impl*>(self);
-                       return impl->hooks.beforeClose && impl->hooks.beforeClose() ? TRUE : FALSE;
+                       if (impl->hooks.beforeClose && impl->hooks.beforeClose()) return TRUE;
+                       return impl->holdCloseForPage() ? TRUE : FALSE;
                      }),
                      this);
     g_signal_connect(gtkWindow, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
