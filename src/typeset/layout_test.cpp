@@ -424,6 +424,13 @@ TEST(Layout, PageBreakAfterAlwaysStartsANewPage) {
   EXPECT_NEAR(ws[1].baseline, ws[0].baseline, 0.05) << "at the top of its page";
 }
 
+TEST(Layout, AnAbsurdlyTallBoxIsRefusedNotPaginated) {
+  // Once millions of pages, each holding a copy of the box: gigabytes before any output.
+  for (const char* css : {"div{padding:1e9px}", "div{height:1e12px;background:#eee}"}) {
+    EXPECT_THROW(render(document(css, "<div>א</div>")), ConvertError) << css;
+  }
+}
+
 TEST(Layout, ImageScaledWithObjectFitCover) {
   std::string html = document(".ph img{width:64px;height:64px;object-fit:cover;border-radius:8px}",
                               std::string("<div class=ph><img src=\"") + kPng2x1 + "\"></div>");
