@@ -1,9 +1,10 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { HeartHandshake, Search, Settings as Gear, UserPlus } from 'lucide-react';
 import { App, errorText, guardClose, setWindowDirection, setWindowTheme } from './backend';
-import { makeT, normalizeLanguage, type Language } from './i18n';
+import { makeT, normalizeLanguage, translateRefusal, type Language } from './i18n';
 import { readSettings, resolveTheme, writeSettings, type Theme } from './settings';
 import { AdBanner } from './components/AdBanner';
+import { useBackupNotice } from './backup/useBackupNotice';
 import { HelpMenu } from './components/HelpMenu';
 import { RejectDialog } from './components/RejectDialog';
 import { SettingsDialog, type SettingsValues } from './components/SettingsDialog';
@@ -133,9 +134,21 @@ export function AppShell() {
   const exportNotice = (path: string, dismiss: () => void) =>
     path ? <ExportNotice t={t} path={path} onOpen={(p) => void openExported(nav, p)} onDismiss={dismiss} /> : null;
 
+  useBackupNotice(setError);
+
+  // After a restore nothing shown before can be trusted: close the cards and show the search
+  // again; the other views load their data afresh when they are opened.
+  const reloadAfterRestore = () => {
+    card.setOpen(null);
+    card.setEdited(null);
+    nav.show('search');
+    void search.loadFieldOptions();
+    void search.run();
+  };
+
   const openSearch = () => {
     nav.show('search');
-    void search.run();
+    void search.run({ byUser: true });
   };
 
   const openSettings = () => {
@@ -169,7 +182,7 @@ export function AppShell() {
             onFilterChange={search.setForm}
             rows={search.rows}
             fieldOptions={search.fieldOptions}
-            onSearch={() => void search.run()}
+            onSearch={() => void search.run({ byUser: true })}
             onOpen={(id) => void matching.openCard(id)}
             onDelete={(id) => void card.remove(id)}
           />
@@ -191,6 +204,8 @@ export function AppShell() {
             onDeletePhoto={card.deletePhoto}
             onDelete={card.remove}
             hebrewFromDate={App.HebrewFromDate}
+            findDuplicates={App.FindDuplicates}
+            onOpenCard={(id) => void matching.openCard(id)}
           />
         ) : null;
       case 'card':
@@ -293,7 +308,13 @@ export function AppShell() {
       <main className="app-main">
         {error ? (
           <div className="error-strip" role="alert">
-            {error}
+            {/* Known refusals in the interface's language; names inside keep their direction. */}
+            <span className="error-text" dir="auto">
+              {translateRefusal(error, t)}
+            </span>
+            <button type="button" className="error-close" aria-label={t('Dismiss')} onClick={nav.clearError}>
+              ×
+            </button>
           </div>
         ) : null}
         {body()}
@@ -320,6 +341,8 @@ export function AppShell() {
           syncing={sync.syncing}
           syncLine={sync.line}
           onSyncNow={() => void sync.run()}
+          language={language}
+          onRestored={reloadAfterRestore}
         />
       ) : null}
     </div>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "jsonparse/parse.hpp"
+
 namespace kelvarinth::bridge {
 
 namespace detail {
@@ -11,16 +13,56 @@ void expected(size_t index, std::string_view what, const json& got) {
               std::string(got.type_name()));
 }
 
+void outOfRange(size_t index) {
+  throw Error("argument " + std::to_string(index + 1) + ": integer out of range");
+}
+
 }  // namespace detail
 
-std::optional<Request> ParseRequest(const json& body) {
+namespace {
+
+// An error can carry a whole answer of the web service; the page shows a line, not 32 MB.
+constexpr std::size_t kMaxErrorBytes = 2000;
+
+std::string capped(std::string_view message) {
+  if (message.size() <= kMaxErrorBytes) return std::string(message);
+  std::size_t cut = kMaxErrorBytes;
+  while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(message.substr(0, cut)) + "…";
+}
+
+}  // namespace
+
+std::optional<Request> ParseRequest(json&& body) {
   if (!body.is_object()) return std::nullopt;
   const auto op = body.find("op");
   if (op == body.end() || !op->is_string()) return std::nullopt;
+  Request call{op->get<std::string>(), json::array(), ""};
+  if (const auto kind = body.find("kind"); kind != body.end() && kind->is_string()) call.kind = kind->get<std::string>();
   const auto args = body.find("args");
-  if (args == body.end() || args->is_null()) return Request{op->get<std::string>(), json::array()};
+  if (args == body.end() || args->is_null()) return call;
   if (!args->is_array()) return std::nullopt;
-  return Request{op->get<std::string>(), *args};
+  call.args = std::move(*args);
+  return call;
+}
+
+Request ReadRequest(std::string_view text) {
+  static constexpr const char* shape = R"(request must be {"op": NAME, "args": [...]})";
+  json body;
+  try {
+    body = jsonparse::Parse(text);
+  } catch (const jsonparse::TooDeep& e) {
+    throw RequestError(Wrapped("request", e.what()));
+  } catch (const jsonparse::ParseError&) {
+    throw RequestError(shape);
+  }
+  auto call = ParseRequest(std::move(body));
+  if (!call) throw RequestError(shape);
+  return std::move(*call);
+}
+
+std::string RequestErrorEnvelope(const RequestError& e) {
+  return json{{"ok", false}, {"error", e.what()}}.dump();
 }
 
 std::vector<std::string> Table::Names() const {
@@ -56,7 +98,7 @@ std::string Table::EnvelopeText(const std::string& op, const json& args) const n
     out += '}';
     return out;
   } catch (const std::exception& e) {
-    return encode(json{{"ok", false}, {"error", e.what()}});
+    return encode(json{{"ok", false}, {"error", capped(e.what())}});
   } catch (...) {
     return R"({"ok":false,"error":"unknown error"})";
   }

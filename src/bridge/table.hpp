@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,13 +26,28 @@ struct RawJSON {
   std::string text;
 };
 
-// One call as the page sends it: {"op": NAME, "args": [...]}.
+// One call as the page sends it: {"op": NAME, "args": [...]}. The desktop window's
+// messages also say their kind ("call", or "runtime" for the window's own operations).
 struct Request {
   std::string op;
   json args;
+  std::string kind;
 };
-// Nullopt when the body is not such an object.
-std::optional<Request> ParseRequest(const json& body);
+// Nullopt when the body is not such an object. The arguments are moved out of `body`:
+// a request tree is never copied on the way in.
+std::optional<Request> ParseRequest(json&& body);
+
+// A request body that cannot be a call; what() is the text for the page.
+class RequestError : public Error {
+ public:
+  using Error::Error;
+};
+// Reads a call from the text the page sent, with jsonparse's nesting limit. Throws
+// RequestError: "request must be {...}" for text that is not such an object, "request:
+// JSON nested deeper than 256 levels" for one nested too deep.
+Request ReadRequest(std::string_view text);
+// The answer to a message that is not a call.
+std::string RequestErrorEnvelope(const RequestError& e);
 
 namespace detail {
 
@@ -41,6 +57,7 @@ template <class T, class A>
 struct isVector<std::vector<T, A>> : std::true_type {};
 
 [[noreturn]] void expected(size_t index, std::string_view what, const json& got);
+[[noreturn]] void outOfRange(size_t index);
 
 // Decodes one argument into the declared type. Whole numbers arrive as JSON numbers
 // (a fractional or out-of-range one is refused); null is the zero value of any type.
@@ -51,10 +68,21 @@ T decode(const json& j, size_t index) {
     if (!j.is_boolean()) expected(index, "boolean", j);
     return j.get<bool>();
   } else if constexpr (std::is_integral_v<T>) {
-    if (j.is_number_integer()) return j.get<T>();
+    // A number past the type's range would wrap (2^63 into a negative id): refuse it.
+    if (j.is_number_unsigned()) {
+      const auto u = j.get<std::uint64_t>();
+      if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) outOfRange(index);
+      return static_cast<T>(u);
+    }
+    if (j.is_number_integer()) {
+      const auto v = j.get<std::int64_t>();
+      if (!std::in_range<T>(v)) outOfRange(index);
+      return static_cast<T>(v);
+    }
     if (j.is_number_float()) {
       const double d = j.get<double>();
-      if (d == static_cast<double>(static_cast<std::int64_t>(d)) && d >= -9.2e18 && d <= 9.2e18) {
+      // The range first: converting a double outside it is undefined.
+      if (d >= -9.2e18 && d <= 9.2e18 && d == static_cast<double>(static_cast<std::int64_t>(d))) {
         return static_cast<T>(d);
       }
     }

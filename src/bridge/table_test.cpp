@@ -23,6 +23,7 @@ Table probeTable() {
   t.Add("Add", [](std::int64_t a, std::int64_t b) { return a + b; });
   t.Add("Echo", [](Probe p) { return p; });
   t.Add("Nothing", [] {});
+  t.Add("Id", [](std::int64_t id) { return id; });
   t.Add("Fail", [](std::string why) -> int { throw Error(why); });
   t.Add("Crash", []() -> int { throw std::out_of_range("vector index"); });
   return t;
@@ -46,6 +47,11 @@ TEST(Bridge, EnvelopeCarriesResultsAndErrors) {
       {"Add", json::array({1}), {{"ok", false}, {"error", "Add: expected 2 arguments, got 1"}}},
       {"Add", json::array({1, "2"}), {{"ok", false}, {"error", "argument 2: expected integer, got string"}}},
       {"Add", json::array({1, 2.5}), {{"ok", false}, {"error", "argument 2: expected integer, got number"}}},
+      {"Id", json::array({9223372036854775807ULL}), {{"ok", true}, {"result", 9223372036854775807LL}}},
+      {"Add", json::array({1, 9223372036854775808ULL}), {{"ok", false}, {"error", "argument 2: integer out of range"}}},
+      {"Add", json::array({18446744073709551615ULL, 1}), {{"ok", false}, {"error", "argument 1: integer out of range"}}},
+      {"Add", json::array({1, 9.2e19}), {{"ok", false}, {"error", "argument 2: expected integer, got number"}}},
+      {"Add", json::array({1, -1e300}), {{"ok", false}, {"error", "argument 2: expected integer, got number"}}},
       {"Echo", json::array({"card"}), {{"ok", false}, {"error", "argument 1: expected object, got string"}}},
       {"Echo", json::array({json{{"id", "7"}}}), {{"ok", false}, {"error", "argument 1: id: expected number"}}},
       {"Echo", json::array({json{{"name", 5}}}), {{"ok", false}}},
@@ -61,12 +67,56 @@ TEST(Bridge, EnvelopeCarriesResultsAndErrors) {
   }
 }
 
+TEST(Bridge, AnErrorReachesThePageCappedOnACharacterBoundary) {
+  const Table t = probeTable();
+  std::string huge = "status failed: HTTP 500: ";
+  while (huge.size() < (1u << 20)) huge += "שגיאה ";
+  const std::string error = t.Envelope("Fail", json::array({huge}))["error"];
+  EXPECT_LE(error.size(), 2003u);
+  EXPECT_TRUE(error.starts_with("status failed: HTTP 500: שגיאה"));
+  EXPECT_TRUE(error.ends_with("…"));
+  EXPECT_NO_THROW((void)json::parse(json(error).dump())) << "still whole characters";
+}
+
 TEST(Bridge, RequestShape) {
   EXPECT_TRUE(ParseRequest(json{{"op", "AppInfo"}, {"args", json::array()}}));
   EXPECT_TRUE(ParseRequest(json{{"op", "AppInfo"}}));
   EXPECT_FALSE(ParseRequest(json::array()));
   EXPECT_FALSE(ParseRequest(json{{"op", 5}, {"args", json::array()}}));
   EXPECT_FALSE(ParseRequest(json{{"op", "X"}, {"args", "a"}}));
+}
+
+TEST(Bridge, RequestBodies) {
+  const Table t = probeTable();
+  const Request call = ReadRequest(R"({"op":"Add","args":[2,3]})");
+  EXPECT_EQ(t.EnvelopeText(call.op, call.args), R"({"ok":true,"result":5})");
+  EXPECT_EQ(ReadRequest(R"({"kind":"runtime","op":"WindowSetDarkTheme"})").kind, "runtime");
+
+  const std::string shape = R"(request must be {"op": NAME, "args": [...]})";
+  const std::string tooDeep = "request: JSON nested deeper than 256 levels";
+  // The 90,000-deep body (about 200 KB) once ended the program on a stack overflow while
+  // the request was read and copied.
+  const std::string deep = std::string(90'000, '[') + std::string(90'000, ']');
+  const struct {
+    std::string body;
+    std::string error;
+  } refused[] = {
+      {"not json", shape},
+      {"[1,2]", shape},
+      {R"({"op":5})", shape},
+      {R"({"op":"Add","args":"x"})", shape},
+      {R"({"op":"Add","args":)" + deep + "}", tooDeep},
+      {deep, tooDeep},
+  };
+  for (const auto& c : refused) {
+    try {
+      ReadRequest(c.body);
+      ADD_FAILURE() << "accepted " << c.body.substr(0, 40);
+    } catch (const RequestError& e) {
+      EXPECT_EQ(e.what(), c.error);
+      EXPECT_EQ(json::parse(RequestErrorEnvelope(e)), (json{{"ok", false}, {"error", c.error}}));
+    }
+  }
 }
 
 }  // namespace

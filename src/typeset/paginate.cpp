@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+
+#include <fmt/format.h>
 
 namespace kelvarinth::typeset {
 
@@ -51,8 +54,12 @@ void Translate(Item& item, double dx, double dy) {
 
 std::vector<Page> Paginate(const DisplayList& list, const Document& document, double contentHeight) {
   constexpr double kEpsilon = 0.01;
+  // A box of absurd height (padding:1e9px) would otherwise become millions of pages, each
+  // holding a copy of it, and a position past the int range cannot be converted at all.
   auto pageOf = [contentHeight](double y) {
-    return std::max(0, static_cast<int>(std::floor(y / contentHeight)));
+    const double page = std::floor(y / contentHeight);
+    if (!(page < kMaxPages)) throw ConvertError(fmt::format("document longer than {} pages", kMaxPages));
+    return page < 0 ? 0 : static_cast<int>(page);
   };
   std::vector<Page> pages(1);
   for (const Item& item : list.items) {
@@ -72,6 +79,16 @@ std::vector<Page> Paginate(const DisplayList& list, const Document& document, do
 void Play(const std::vector<Page>& pages, const Document& document, double contentWidth, double contentHeight,
           Painter& painter) {
   Rect content{document.marginLeft, document.marginTop, contentWidth, contentHeight};
+  std::map<const Image*, std::pair<double, double>> drawn;
+  for (const auto& page : pages) {
+    for (const PageItem& pi : page) {
+      if (const auto* i = std::get_if<ImageItem>(&pi.item)) {
+        auto& size = drawn[i->image];
+        size = {std::max(size.first, i->dest.w), std::max(size.second, i->dest.h)};
+      }
+    }
+  }
+  for (const auto& [image, size] : drawn) painter.PlanImage(*image, size.first, size.second);
   for (size_t p = 0; p < pages.size(); ++p) {
     painter.BeginPage(document.pageWidth, document.pageHeight);
     for (const PageItem& pi : pages[p]) {

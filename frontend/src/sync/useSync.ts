@@ -1,6 +1,6 @@
 import { useRef, useState } from 'react';
 import { App, errorText } from '../backend';
-import type { Translate } from '../i18n';
+import { translateRefusal, type Translate } from '../i18n';
 import type { Nav } from '../views/nav';
 import type { SearchStore } from '../views/search/useSearch';
 import type { CardStore } from '../views/card/useCard';
@@ -38,7 +38,7 @@ export function useSync(nav: Nav, t: Translate, search: SearchStore, card: CardS
     } catch (err) {
       const msg = errorText(err);
       nav.fail(msg);
-      setLine(msg);
+      setLine(translateRefusal(msg, tRef.current));
     } finally {
       running.current = false;
       setSyncing(false);

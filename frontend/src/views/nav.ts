@@ -10,5 +10,9 @@ export interface Nav {
   current(): ViewName;
   /** Puts a failure's message in the error strip. */
   fail(err: unknown): void;
+  /**
+   * Clears the error strip. Called after an action of the user's has succeeded, never before
+   * it: an error stays until it is dismissed or something the user does works.
+   */
   clearError(): void;
 }

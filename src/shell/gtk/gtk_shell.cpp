@@ -80,6 +80,7 @@ struct GtkShell::Impl {
   Window window;
   const embedded::Tree& page;
   std::string runtimeScript;
+  PageHeaders pageHeaders;
   const bridge::Table* table = nullptr;
   Hooks hooks;
 
@@ -116,7 +117,13 @@ struct GtkShell::Impl {
       data = *found;
     }
     GInputStream* stream = g_memory_input_stream_new_from_data(data.data(), static_cast<gssize>(data.size()), nullptr);
-    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(data.size()), contentType(path).c_str());
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(data.size()));
+    webkit_uri_scheme_response_set_content_type(response, contentType(path).c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : pageHeaders) soup_message_headers_append(headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // the response owns them now
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
     g_object_unref(stream);
   }
 
@@ -151,7 +158,13 @@ struct GtkShell::Impl {
   // JSON envelope as a string, always sent on the GTK thread.
   void onMessage(JSCValue* value, WebKitScriptMessageReply* reply) {
     char* text = jsc_value_to_string(value);
-    const auto message = bridge::json::parse(text ? text : "", nullptr, false);
+    std::optional<bridge::Request> call;
+    std::string refusal;
+    try {
+      call = bridge::ReadRequest(text ? text : "");
+    } catch (const bridge::RequestError& e) {
+      refusal = bridge::RequestErrorEnvelope(e);
+    }
     g_free(text);
     JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
     webkit_script_message_reply_ref(reply);
@@ -164,14 +177,13 @@ struct GtkShell::Impl {
         g_object_unref(context);
       });
     };
-    if (message.is_object() && message.value("kind", "") == "runtime") {
-      runtimeCall(message.value("op", ""));
-      answer(R"({"ok":true,"result":null})");
+    if (!call) {
+      answer(std::move(refusal));
       return;
     }
-    const auto call = bridge::ParseRequest(message);
-    if (!call) {
-      answer(R"({"ok":false,"error":"request must be {\"op\": NAME, \"args\": [...]}"})");
+    if (call->kind == "runtime") {
+      runtimeCall(call->op);
+      answer(R"({"ok":true,"result":null})");
       return;
     }
     logFirstUse(call->op);
@@ -179,7 +191,7 @@ struct GtkShell::Impl {
       std::lock_guard lock(callsMu);
       ++callsInFlight;
     }
-    std::thread([this, call = *call, answer] {
+    std::thread([this, call = std::move(*call), answer] {
       answer(table->EnvelopeText(call.op, call.args));
       std::lock_guard lock(callsMu);
       if (--callsInFlight == 0) callsDone.notify_all();
@@ -294,6 +306,19 @@ GtkShell::GtkShell(Window window, const embedded::Tree& page, std::string runtim
 
 GtkShell::~GtkShell() = default;
 
+bool ShowStartupError(const std::string& details) {
+  if (!gtk_init_check(nullptr, nullptr)) return false;
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
+                                             "לא ניתן להפעיל את קלברינת");
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "Kelvarinth cannot start: %s",
+                                           details.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "קלברינת");
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  while (gtk_events_pending()) gtk_main_iteration();
+  return true;
+}
+
 void GtkShell::Run(const bridge::Table& table, Hooks hooks) {
   if (!gtk_init_check(nullptr, nullptr)) throw Error("cannot open display");
   impl_->table = &table;
@@ -324,6 +349,10 @@ void GtkShell::Run(const bridge::Table& table, Hooks hooks) {
 void GtkShell::LogError(const std::string& message) { spdlog::error("{}", message); }
 
 void GtkShell::LogInfo(const std::string& message) { spdlog::info("{}", message); }
+
+void GtkShell::SetPageHeaders(PageHeaders headers) { impl_->pageHeaders = std::move(headers); }
+
+void GtkShell::LogWarning(const std::string& message) { spdlog::warn("{}", message); }
 
 void GtkShell::Quit() {
   postToGtk([this] {
@@ -360,9 +389,32 @@ std::string GtkShell::AskSavePath(const SaveDialog& dialog) {
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), dialog.suggestedName.c_str());
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, "PDF");
-    gtk_file_filter_add_pattern(filter, "*.pdf");
+    gtk_file_filter_set_name(filter, dialog.filterName.c_str());
+    gtk_file_filter_add_pattern(filter, dialog.filterPattern.c_str());
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    std::string path;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+      if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
+        path = chosen;
+        g_free(chosen);
+      }
+    }
+    g_object_unref(chooser);
+    return path;
+  });
+}
+
+std::string GtkShell::AskOpenPath(const OpenDialog& dialog) {
+  return onGtkThread([this, &dialog]() -> std::string {
+    if (!impl_->gtkWindow) throw Error("app not ready");
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        dialog.title.c_str(), GTK_WINDOW(impl_->gtkWindow), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+    if (!dialog.filterPattern.empty()) {
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, dialog.filterName.c_str());
+      gtk_file_filter_add_pattern(filter, dialog.filterPattern.c_str());
+      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    }
     std::string path;
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
       if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {

@@ -62,7 +62,7 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
   /** Whether the editor may be left: nothing typed is unsaved, or the user lets it go. */
   const mayLeave = () => {
     if (!unsaved()) return true;
-    if (!window.confirm(tRef.current('The card has changes that were not saved. Leave without saving them?'))) return false;
+    if (!window.confirm(tRef.current('confirm.discard_changes'))) return false;
     pristineRef.current = null;
     return true;
   };
@@ -94,7 +94,6 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
 
   const remove = async (id: number) => {
     if (!window.confirm(tRef.current('Confirm delete card'))) return;
-    nav.clearError();
     try {
       await App.DeleteCandidate(id);
       setOpen(null);

@@ -45,7 +45,6 @@ export function useMatching(nav: Nav, search: SearchStore, card: CardStore) {
 
   /** Opens a card in the card view with its suggestions; the view changes only when both came. */
   const openCard = async (id: number) => {
-    nav.clearError();
     try {
       const loaded = await App.GetCandidate(id);
       selectedRef.current = 0;
@@ -83,8 +82,8 @@ export function useMatching(nav: Nav, search: SearchStore, card: CardStore) {
   const confirmReject = async (reason: string, notes: string) => {
     const current = card.openRef.current;
     if (!current) return;
-    nav.clearError();
     await App.RejectPair(current.id, rejectRef.current, reason, notes);
+    nav.clearError();
     setRejectFor(0);
     await card.reloadOpen();
     void search.run();
@@ -95,9 +94,9 @@ export function useMatching(nav: Nav, search: SearchStore, card: CardStore) {
   const unreject = async (partnerId: number) => {
     const current = card.openRef.current;
     if (!current) return;
-    nav.clearError();
     try {
       await App.CancelMatch(current.id, partnerId);
+      nav.clearError();
       await card.reloadOpen();
       void search.run();
       await fetchSuggestions(current.id);

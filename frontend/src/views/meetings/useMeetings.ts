@@ -57,7 +57,6 @@ export function useMeetings(nav: Nav, t: Translate, search: SearchStore, card: C
   const manage = async (partnerId: number) => {
     const current = card.openRef.current;
     if (!current || !partnerId) return;
-    nav.clearError();
     try {
       const score = scoreForMeetings(current.id, partnerId, matching.comparisonRef.current, matching.suggestionsRef.current);
       const pair = await App.StartMeetings(current.id, partnerId, score);
@@ -121,7 +120,7 @@ export function useMeetings(nav: Nav, t: Translate, search: SearchStore, card: C
   const endPair = async (drop: boolean) => {
     const current = pairRef.current;
     if (!current) return;
-    if (!window.confirm(tRef.current(drop ? 'Drop this match? Both candidates will be free again.' : 'Delete this match? Both candidates will be free again.'))) return;
+    if (!window.confirm(tRef.current(drop ? 'confirm.drop_match' : 'confirm.delete_match'))) return;
     try {
       await (drop ? App.DropPair(current.pair.id) : App.DeletePair(current.pair.id));
       nav.show('search');

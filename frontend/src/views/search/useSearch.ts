@@ -15,11 +15,12 @@ export function useSearch(nav: Nav) {
   const formRef = useRef(form);
   formRef.current = form;
 
-  const run = useCallback(async () => {
-    nav.clearError();
+  /** A search the user asked for clears the error strip; one that follows a sync or a save does not. */
+  const run = useCallback(async ({ byUser = false }: { byUser?: boolean } = {}) => {
     try {
       const res = await App.SearchCandidates(toSearchFilter(formRef.current));
       setRows(res ?? []);
+      if (byUser) nav.clearError();
     } catch (err) {
       nav.fail(err);
     }
