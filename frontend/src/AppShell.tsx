@@ -119,17 +119,6 @@ export function AppShell() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  useBackupNotice(setError);
-
-  // After a restore nothing shown before can be trusted: close the cards and show the search
-  // again; the other views load their data afresh when they are opened.
-  const reloadAfterRestore = () => {
-    card.setOpen(null);
-    card.setEdited(null);
-    nav.show('search');
-    void search.loadFieldOptions();
-    void search.run();
-  };
   // Closing the window asks first while the editor holds unsaved work.
   const guarding = view === 'form' && card.unsaved;
   useEffect(
@@ -144,6 +133,18 @@ export function AppShell() {
 
   const exportNotice = (path: string, dismiss: () => void) =>
     path ? <ExportNotice t={t} path={path} onOpen={(p) => void openExported(nav, p)} onDismiss={dismiss} /> : null;
+
+  useBackupNotice(setError);
+
+  // After a restore nothing shown before can be trusted: close the cards and show the search
+  // again; the other views load their data afresh when they are opened.
+  const reloadAfterRestore = () => {
+    card.setOpen(null);
+    card.setEdited(null);
+    nav.show('search');
+    void search.loadFieldOptions();
+    void search.run();
+  };
 
   const openSearch = () => {
     nav.show('search');

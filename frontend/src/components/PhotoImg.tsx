@@ -7,6 +7,8 @@ interface Props {
   t: Translate;
   photo: Photo;
   className?: string;
+  /** Empty when a labelled button around the photo names it already. */
+  alt?: string;
   onClick?: () => void;
 }
 
@@ -14,14 +16,20 @@ interface Props {
  * A photo thumbnail; one that cannot be shown (missing or undecodable) becomes a placeholder
  * tile of the same size instead of its alt text spilling over the buttons around it.
  */
-export function PhotoImg({ t, photo, className, onClick }: Props) {
+export function PhotoImg({ t, photo, className, alt, onClick }: Props) {
   const [broken, setBroken] = useState(false);
   if (broken || !photo.dataUrl) {
     return (
-      <div className={`${className ?? ''} photo-missing`} role="img" aria-label={t('The photo cannot be shown')} title={photo.filename}>
+      <div
+        className={`${className ?? ''} photo-missing`}
+        role="img"
+        aria-label={alt === '' ? undefined : t('The photo cannot be shown')}
+        aria-hidden={alt === '' ? true : undefined}
+        title={photo.filename}
+      >
         <ImageOff size={24} aria-hidden="true" />
       </div>
     );
   }
-  return <img className={className} src={photo.dataUrl} alt={photo.filename} onClick={onClick} onError={() => setBroken(true)} />;
+  return <img className={className} src={photo.dataUrl} alt={alt ?? photo.filename} onClick={onClick} onError={() => setBroken(true)} />;
 }

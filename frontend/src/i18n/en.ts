@@ -200,8 +200,8 @@ export const en: Dictionary = {
   'license.p4': 'You are responsible for backing up your data, for the accuracy of the cards and for keeping the candidates\' details private.',
   'license.p5': 'Using the program means that you accept these terms.',
   'license.p6': '© quendo, the makers of Kelvarinth. All rights reserved.',
-  // Texts of the working day whose keys are already their English wording.
-  'confirm.leave_unsaved': 'The card has changes that were not saved. Leave without saving them?',
+  // Texts of the working day.
+  'confirm.discard_changes': 'The card has changes that were not saved. Leave without saving them?',
   'Delete this photo?': 'Delete this photo?',
   'Delete this meeting?': 'Delete this meeting?',
   'confirm.drop_match': 'Drop this match? Both candidates will be free again.',

@@ -103,7 +103,7 @@ export const he: Dictionary = {
   'Sync failed': 'סנכרון נכשל',
   'Photos after save': 'שמרו את הכרטיס ואז תוכלו להוסיף תמונות',
   // A working day: unsaved edits, photos on their way, exports and confirmations.
-  'confirm.leave_unsaved': 'יש בכרטיס שינויים שלא נשמרו. לצאת בלי לשמור אותם?',
+  'confirm.discard_changes': 'יש בכרטיס שינויים שלא נשמרו. לצאת בלי לשמור אותם?',
   'Delete photo': 'מחיקת תמונה',
   'Delete this photo?': 'למחוק את התמונה?',
   'Delete this meeting?': 'למחוק את הפגישה?',

@@ -2,17 +2,17 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { Check, LoaderCircle, Plus, Save, Snowflake, Sun, Trash2, TriangleAlert, X } from 'lucide-react';
 import { errorText, type Candidate, type Duplicate, type FieldOptions, type Photo, type Reference } from '../../backend';
 import type { Translate } from '../../i18n';
-import { DateInput } from '../../components/DateInput';
 import { AsyncButton } from '../../components/AsyncButton';
+import { DateInput } from '../../components/DateInput';
 import { OptionLists } from '../../components/OptionLists';
 import { PhotoImg } from '../../components/PhotoImg';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
 import { TagInput } from '../../components/TagInput';
 import { fullName } from '../../components/status';
 import { numberFromInput } from './newCandidate';
+import type { Upload } from '../card/useCard';
 import { textDir } from '../../components/textDir';
 import { k } from '../../i18n';
-import type { Upload } from '../card/useCard';
 
 interface Props {
   t: Translate;
@@ -167,7 +167,6 @@ export function CardEditor(props: Props) {
         </div>
         {saveError ? <div className="save-error">{saveError}</div> : null}
       </div>
-      {saveError ? <div className="save-error">{saveError}</div> : null}
       {duplicates.length > 0 ? (
         <div className="duplicate-warning" role="status">
           <strong>{t('Possible duplicate')}:</strong>
@@ -291,7 +290,7 @@ export function CardEditor(props: Props) {
               {photos.map((p, i) => (
                 <div className="thumb" key={p.id}>
                   <button type="button" className="thumb-open" aria-label={`${t('Photos')} ${i + 1}`} onClick={() => setPhotoIndex(i)}>
-                    <PhotoImg t={t} photo={p} />
+                    <PhotoImg t={t} photo={p} alt="" />
                   </button>
                   <AsyncButton className="thumb-del" aria-label={t('Delete photo')} title={t('Delete photo')} onRun={() => props.onDeletePhoto(card.id, p)}>
                     <X size={12} />

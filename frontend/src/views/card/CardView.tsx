@@ -106,7 +106,7 @@ export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onU
               <div className="photos small">
                 {photos.map((p, i) => (
                   <button key={p.id} type="button" className="thumb-btn" aria-label={`${t('Photos')} ${i + 1}`} onClick={() => setPhotoIndex(i)}>
-                    <PhotoImg t={t} className="thumb80" photo={p} />
+                    <PhotoImg t={t} className="thumb80" photo={p} alt="" />
                   </button>
                 ))}
               </div>

@@ -138,11 +138,8 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
                           onChange={() => p.onSelect(id)}
                         />
                       </td>
-                      <td className={cls}>
-                        <bdi>{fullName(s.candidate)}</bdi>
-                      </td>
                       <td className={`has-ell ${cls}`} title={fullName(s.candidate)}>
-                        <span className="ell">{fullName(s.candidate)}</span>
+                        <bdi className="ell">{fullName(s.candidate)}</bdi>
                       </td>
                       <td>{effectiveAge(s.candidate) || '—'}</td>
                       <td>

@@ -62,7 +62,7 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
   /** Whether the editor may be left: nothing typed is unsaved, or the user lets it go. */
   const mayLeave = () => {
     if (!unsaved()) return true;
-    if (!window.confirm(tRef.current('confirm.leave_unsaved'))) return false;
+    if (!window.confirm(tRef.current('confirm.discard_changes'))) return false;
     pristineRef.current = null;
     return true;
   };

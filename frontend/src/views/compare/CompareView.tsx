@@ -2,9 +2,9 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { FileDown } from 'lucide-react';
 import { App, type Candidate, type CompareResult, type ScoreExplanation } from '../../backend';
 import type { Translate } from '../../i18n';
-import { BackArrow } from '../../components/BackArrow';
 import { AsyncButton } from '../../components/AsyncButton';
 import { PhotoImg } from '../../components/PhotoImg';
+import { BackArrow } from '../../components/BackArrow';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
 import { ScoreBreakdown } from '../../components/ScoreBreakdown';
 import { fullName } from '../../components/status';
@@ -71,7 +71,7 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
               aria-label={`${t('Photos')} ${i + 1}`}
               onClick={() => setViewer({ who, index: i })}
             >
-              <PhotoImg t={t} className="thumb80" photo={p} />
+              <PhotoImg t={t} className="thumb80" photo={p} alt="" />
             </button>
           ))}
         </div>

@@ -2,10 +2,10 @@ import { useMemo, useState } from 'react';
 import { Pencil, Trash2 } from 'lucide-react';
 import type { Meeting } from '../../backend';
 import { countText, type Translate } from '../../i18n';
+import { AsyncButton } from '../../components/AsyncButton';
 import { BackArrow } from '../../components/BackArrow';
 import { DateInput } from '../../components/DateInput';
 import { textDir } from '../../components/textDir';
-import { AsyncButton } from '../../components/AsyncButton';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
@@ -41,8 +41,8 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
   const meetings = open?.meetings;
   const sorted = useMemo(() => sortRows(meetings ?? [], sort.column, sort.dir, meetingExtractors), [meetings, sort]);
   const back = (
-    <AsyncButton className="btn" onRun={onBack}>
-      <BackArrow /> {t('Back')}
+    <AsyncButton className="btn" icon={<BackArrow />} onRun={onBack}>
+      {t('Back')}
     </AsyncButton>
   );
   if (!open) {
