@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { displayToIso, formatLocalDateTime, isoToDisplay } from './dates';
+import { displayToIso, formatLocalDateTime, isoToDisplay, parseClock } from './dates';
 
 describe('day-first dates', () => {
   it.each([
@@ -13,6 +13,17 @@ describe('day-first dates', () => {
     ['', ''],
   ])('%j is %j', (typed, iso) => {
     expect(displayToIso(typed)).toBe(iso);
+  });
+
+  it.each([
+    ['20:30', '20:30'],
+    ['8:05', '08:05'],
+    ['24:00', null],
+    ['12:60', null],
+    ['8 pm', null],
+    ['', ''],
+  ])('time %j is %j', (typed, clock) => {
+    expect(parseClock(typed)).toBe(clock);
   });
 
   it('shows stored dates and local times day first', () => {

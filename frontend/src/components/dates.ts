@@ -29,3 +29,12 @@ export function displayToIso(text: string): string | null {
 export function formatLocalDateTime(d: Date): string {
   return `${pad(d.getDate())}/${pad(d.getMonth() + 1)}/${pad(d.getFullYear(), 4)} ${pad(d.getHours())}:${pad(d.getMinutes())}`;
 }
+
+/** A time typed as "H:MM" or "HH:MM" on the 24-hour clock, as "HH:MM"; "" when empty, null when not a time. */
+export function parseClock(text: string): string | null {
+  const s = text.trim();
+  if (s === '') return '';
+  const m = /^(\d{1,2}):(\d{2})$/.exec(s);
+  if (!m || Number(m[1]) > 23 || Number(m[2]) > 59) return null;
+  return `${pad(Number(m[1]))}:${m[2]}`;
+}

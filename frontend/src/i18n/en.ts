@@ -237,6 +237,7 @@ export const en: Dictionary = {
   'help.s8.p': 'Back up the program\'s data folder before an upgrade or a move to another computer: close the program and copy the whole folder, which holds the cards and the photos. On Linux it is ~/.config/kelvarinth, on Windows %AppData%\\kelvarinth.',
   'Dismiss': 'Dismiss',
   'Date format': 'dd/mm/yyyy',
+  'Time format': 'hh:mm',
   'Time': 'Time',
   'Help menu': 'Help menu',
   'count.results.one': '1 result',
