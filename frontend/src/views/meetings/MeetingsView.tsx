@@ -5,6 +5,7 @@ import { countText, type Translate } from '../../i18n';
 import { BackArrow } from '../../components/BackArrow';
 import { DateInput, TimeInput } from '../../components/DateInput';
 import { textDir } from '../../components/textDir';
+import { AsyncButton } from '../../components/AsyncButton';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
@@ -24,13 +25,13 @@ import { k } from '../../i18n';
 interface Props {
   t: Translate;
   open: OpenPair | null;
-  onBack: () => void;
+  onBack: () => Promise<void> | void;
   /** Stores the meeting and reloads the list; rejects when it could not be stored. */
   onSaveMeeting: (m: Meeting) => Promise<void>;
-  onDeleteMeeting: (id: number) => void;
-  onInterested: () => void;
-  onDrop: () => void;
-  onDeletePair: () => void;
+  onDeleteMeeting: (id: number) => Promise<void> | void;
+  onInterested: () => Promise<void> | void;
+  onDrop: () => Promise<void> | void;
+  onDeletePair: () => Promise<void> | void;
 }
 
 /** One pair's meetings: the editor, the list and the buttons that end the match. */
@@ -40,9 +41,9 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
   const meetings = open?.meetings;
   const sorted = useMemo(() => sortRows(meetings ?? [], sort.column, sort.dir, meetingExtractors), [meetings, sort]);
   const back = (
-    <button type="button" className="btn" onClick={onBack}>
+    <AsyncButton className="btn" onRun={onBack}>
       <BackArrow /> {t('Back')}
-    </button>
+    </AsyncButton>
   );
   if (!open) {
     return (
@@ -55,29 +56,28 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
   const { pair, a, b } = open;
   const edit = (key: keyof MeetingDraft, value: string) => setDraft({ ...draft, [key]: value });
   const when = splitWhen(draft.when);
-  const save = () => {
+  const save = () =>
     onSaveMeeting(meetingFromDraft(draft, pair.id)).then(
       () => setDraft(emptyDraft),
       () => {
         // The editor keeps what was typed, so the matchmaker can try again.
       },
     );
-  };
   const header = (column: string, label: string) => <SortableHeader column={column} label={t(label)} sort={sort} onSort={setSort} />;
 
   return (
     <div className="view meetings-view">
       <div className="actions top-bar">
         {back}
-        <button type="button" className="btn primary" onClick={onInterested}>
+        <AsyncButton className="btn primary" onRun={onInterested}>
           {t('Interested in marriage')}
-        </button>
-        <button type="button" className="btn" onClick={onDrop}>
+        </AsyncButton>
+        <AsyncButton className="btn" onRun={onDrop}>
           {t('Drop match')}
-        </button>
-        <button type="button" className="btn danger" onClick={onDeletePair}>
+        </AsyncButton>
+        <AsyncButton className="btn danger" onRun={onDeletePair}>
           {t('Delete match')}
-        </button>
+        </AsyncButton>
       </div>
       <section className="panel pair-title">
         <h2>{t('Manage meetings')}</h2>
@@ -125,9 +125,9 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
             <textarea name="body" dir={textDir(draft.body)} rows={4} value={draft.body} onChange={(e) => edit('body', e.target.value)} />
           </label>
           <div className="actions">
-            <button type="button" className="btn primary" onClick={save}>
+            <AsyncButton className="btn primary" onRun={save}>
               {t('Save meeting')}
-            </button>
+            </AsyncButton>
           </div>
         </section>
         <section className="panel meeting-list">
@@ -159,9 +159,9 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
                         <button type="button" className="btn small" onClick={() => setDraft(draftFromMeeting(m))}>
                           <Pencil size={14} /> {t('Edit')}
                         </button>
-                        <button type="button" className="btn small danger" onClick={() => onDeleteMeeting(m.id)}>
-                          <Trash2 size={14} /> {t('Delete')}
-                        </button>
+                        <AsyncButton className="btn small danger" icon={<Trash2 size={14} />} onRun={() => onDeleteMeeting(m.id)}>
+                          {t('Delete')}
+                        </AsyncButton>
                       </td>
                     </tr>
                   ))}
