@@ -10,6 +10,8 @@ describe('day-first dates', () => {
     ['31/04/2024', null],
     ['05/13/2024', null],
     ['01/05/24', null],
+    ['1995-03-10', '1995-03-10'],
+    ['1995-02-30', null],
     ['', ''],
   ])('%j is %j', (typed, iso) => {
     expect(displayToIso(typed)).toBe(iso);

@@ -9,13 +9,15 @@ export function isoToDisplay(iso: string): string {
 }
 
 /**
- * What the user typed as "YYYY-MM-DD": day, month and year separated by "/", "." or "-";
- * "" for an empty field; null for a date that does not exist or is not complete.
+ * What the user typed as "YYYY-MM-DD": day, month and year separated by "/", "." or "-", or an
+ * ISO date; "" for an empty field; null for a date that does not exist or is not complete.
  */
 export function displayToIso(text: string): string | null {
   const s = text.trim();
   if (s === '') return '';
-  const m = /^(\d{1,2})[/.-](\d{1,2})[/.-](\d{4})$/.exec(s);
+  // A pasted ISO date (year first, four digits) cannot be misread, so it is taken as well.
+  const iso = /^(\d{4})-(\d{1,2})-(\d{1,2})$/.exec(s);
+  const m = iso ? [s, iso[3], iso[2], iso[1]] : /^(\d{1,2})[/.-](\d{1,2})[/.-](\d{4})$/.exec(s);
   if (!m) return null;
   const [day, month, year] = [Number(m[1]), Number(m[2]), Number(m[3])];
   const d = new Date(Date.UTC(year, month - 1, day));
