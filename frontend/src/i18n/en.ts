@@ -260,6 +260,7 @@ export const en: Dictionary = {
   'backup.unreadable': 'Unreadable file',
   'Dismiss': 'Dismiss',
   'Date format': 'dd/mm/yyyy',
+  'Time format': 'hh:mm',
   'Time': 'Time',
   'Help menu': 'Help menu',
   'count.results.one': '1 result',

@@ -289,6 +289,7 @@ export const he: Dictionary = {
   'Dismiss': 'סגירת ההודעה',
   // Marks keep the parts in the order a typed date shows them, day on the left.
   'Date format': 'יי\u200e/חח\u200e/שששש',
+  'Time format': 'שש\u200e:דד',
   'Time': 'שעה',
   'Help menu': 'תפריט עזרה',
   'count.results.one': 'תוצאה אחת',

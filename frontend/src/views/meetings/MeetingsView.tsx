@@ -4,7 +4,7 @@ import type { Meeting } from '../../backend';
 import { countText, type Translate } from '../../i18n';
 import { AsyncButton } from '../../components/AsyncButton';
 import { BackArrow } from '../../components/BackArrow';
-import { DateInput } from '../../components/DateInput';
+import { DateInput, TimeInput } from '../../components/DateInput';
 import { textDir } from '../../components/textDir';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
@@ -110,12 +110,13 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
                 label={t('Date and time')}
                 onChange={(date) => edit('when', joinWhen(date, when.time))}
               />
-              <input
-                type="time"
+              <TimeInput
+                key={`t${draft.id}`}
                 name="whenTime"
-                aria-label={t('Time')}
                 value={when.time}
-                onChange={(e) => edit('when', joinWhen(when.date, e.target.value))}
+                placeholder={t('Time format')}
+                label={t('Time')}
+                onChange={(time) => edit('when', joinWhen(when.date, time))}
               />
             </div>
           </div>
