@@ -1,13 +1,17 @@
 #pragma once
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ads/feed.hpp"
+#include "backup/backup.hpp"
 #include "candidate/candidate.hpp"
 #include "candidate/repo.hpp"
 #include "candidate/search_filter.hpp"
@@ -20,6 +24,7 @@
 #include "shell/shell.hpp"
 #include "store/store.hpp"
 #include "syncweb/client.hpp"
+#include "syncweb/settings.hpp"
 
 namespace kelvarinth::app {
 
@@ -62,6 +67,7 @@ class App {
   void UnfreezeCandidate(std::int64_t id);
   std::vector<candidate::Candidate> SearchCandidates(const candidate::SearchFilter& filter);
   candidate::FieldOptions ListFieldOptions();
+  std::vector<candidate::Duplicate> FindDuplicates(const candidate::Candidate& card);
   std::string HebrewFromDate(const std::string& date);
   std::vector<photos::Photo> ListCandidatePhotos(std::int64_t candidateID);
   photos::Photo AddCandidatePhotoBase64(std::int64_t candidateID, const std::string& fileName, const std::string& image);
@@ -70,6 +76,7 @@ class App {
   // --- suggestions and comparison (matching.cpp)
   std::vector<match::Suggestion> SuggestMatches(std::int64_t candidateID, const match::SuggestOptions& options);
   match::CompareResult CompareCandidates(std::int64_t a, std::int64_t b);  // photos attached
+  match::ScoreExplanation ExplainScore(std::int64_t a, std::int64_t b);
 
   // --- the match workflow (workflow.cpp)
   pairs::Pair StartMeetings(std::int64_t a, std::int64_t b, std::int64_t score);
@@ -94,9 +101,29 @@ class App {
   // --- web sync and the feed (sync.cpp, sync_import.cpp, feed.cpp)
   syncweb::Settings GetSyncSettings();
   void SaveSyncSettings(const syncweb::Settings& settings);
-  // One import pass; passes run one at a time, a second waits for the first.
+  // One import pass; passes run one at a time: a call during a pass answers at once with
+  // {"ok": true, "skipped": true, "busy": true}. A pass that reaches its time limit stops
+  // between profiles, acknowledges what it finished and adds "stopped" and "notReached".
   nlohmann::json SyncNow();
+  void SetSyncPassDeadline(std::chrono::milliseconds limit) { syncPassDeadline_ = limit; }
   ads::Config FetchAds();
+
+  // --- backup and restore (backup.cpp). Backups are described as
+  // {"path", "createdAt", "bytes", "cards", "pairs", "meetings", "photos", "automatic", "version"}
+  // and, for a file that cannot be read, "error".
+  nlohmann::json CreateBackup();
+  nlohmann::json ListBackups();  // the backups folder, newest first
+  nlohmann::json ExportBackup();  // makes one and saves it where the user chooses; null when cancelled
+  nlohmann::json ChooseBackupFile();  // the open dialog; the chosen file described, null when cancelled
+  // Checks the archive whole, then exchanges the data and reopens it; the old data stays in
+  // "beforeRestore". Any failure puts the old data back.
+  nlohmann::json RestoreBackup(const std::string& path);
+  // {"running": the automatic backup is under way, "notice": its failure, given once}
+  nlohmann::json BackupStatus();
+  // Tests: called at every step of a backup or a restore.
+  void SetBackupFaultHook(backup::FaultHook hook) { backupFault_ = std::move(hook); }
+  // Tests: waits for the automatic backup of start-up to end.
+  void WaitForAutomaticBackup();
 
   shell::Shell& Shell() { return shell_; }
   const std::string& ConfigDir() const { return cfgDir_; }
@@ -113,7 +140,12 @@ class App {
   // Workflow steps (workflow.cpp).
   void ensureCanStartNewMatch(std::int64_t candidateID);  // throws the refusal naming the card
   void restoreCandidateIfMatchLocked(std::int64_t candidateID);
-  void releasePair(const pairs::Pair& p);  // frees both candidates and tells the web service
+  void ensureNotTakenElsewhere(std::int64_t candidateID, std::int64_t except);  // by the pair table
+  void releaseCandidates(const pairs::Pair& p);  // both cards back to "active" where the pair held them
+  void endPair(std::int64_t pairID, const char* status);  // DropPair and DeletePair
+  static std::string statusByPairs(const std::string& status, const pairs::ActivePartner* partner);
+  // statusByPairs for a card by its rows in the pair table; call under workflowMu_.
+  std::string statusAgreeingWithPairs(std::int64_t candidateID, const std::string& status);
   void undoPairWrite(const pairs::Pair& written, const std::optional<pairs::Pair>& before);
   // The web cards of a pair. A failed lock stops StartMeetings; a status push logs its own
   // failures and never reaches the caller.
@@ -122,9 +154,14 @@ class App {
 
   // Web sync (sync.cpp, sync_import.cpp).
   void startSync();  // start-up: the settings file, the client and the installation identifier
+  syncweb::LoadedSettings loadSyncSettings();  // read, defaults applied, written back
+  std::string loadInstanceID();
   bool syncReady() const;  // a client, switched on, with a key that is not blank
   void pushProfileToWeb(const candidate::Candidate& c);
-  std::string applyRemoteCandidate(const syncweb::RemoteCandidate& r);
+  void noteLocalTwin(candidate::Repo& repo, const candidate::Candidate& incoming);
+  std::string applyRemoteCandidate(const syncweb::RemoteCandidate& r, std::chrono::steady_clock::time_point deadline);
+  void importPhotos(const syncweb::RemoteCandidate& r, const std::string& publicId, std::int64_t cardID,
+                    std::chrono::steady_clock::time_point deadline);
 
   shell::Shell& shell_;
   Deployment deployment_;
@@ -136,8 +173,27 @@ class App {
   std::unique_ptr<match::Engine> match_;  // refers to cand_ and pairs_, so it is declared after them
   std::unique_ptr<photos::Repo> photos_;  // absent when its folder cannot be made
   std::unique_ptr<syncweb::Client> sync_;
+  // Held by every workflow step while it checks and writes (never across a web call), and
+  // by the other writers of a card's match status, so pairs and cards move together.
+  std::mutex workflowMu_;
   std::mutex syncPassMu_;  // one import pass at a time
+  std::chrono::milliseconds syncPassDeadline_{std::chrono::minutes(5)};
   std::string cfgDir_;
+
+  // Backup and restore (backup.cpp).
+  backup::Layout backupLayout() const;
+  void recoverInterruptedRestore();  // start-up, before the database is opened
+  void startAutomaticBackup();
+  void automaticBackup();
+  void backupStep(std::string_view step);
+  std::mutex backupMu_;  // one backup or restore at a time
+  std::atomic<bool> restoring_{false};
+  std::atomic<bool> autoBackupRunning_{true};  // until start-up says otherwise
+  std::atomic<bool> stopping_{false};
+  std::mutex noticeMu_;
+  std::string backupNotice_;
+  backup::FaultHook backupFault_;
+  std::thread autoBackup_;
 };
 
 }  // namespace kelvarinth::app

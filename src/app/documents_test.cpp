@@ -102,7 +102,7 @@ TEST(CardDocument, PrintsGivenRowsInOrderWithTheLabelOnTheRight) {
             "<tr><td>050-1</td><td class=\"field\">טלפון</td></tr>"
             "<tr><td>a&amp;b@x.io</td><td class=\"field\">דוא״ל</td></tr>"
             "<tr><td>178 ס״מ</td><td class=\"field\">גובה</td></tr>"
-            "<tr><td>say &#34;hi&#34; &#39;now&#39;.</td><td class=\"field\">הערות שדכן</td></tr>"
+            "<tr><td dir=\"auto\">say &#34;hi&#34; &#39;now&#39;.</td><td class=\"field\">הערות שדכן</td></tr>"
             "</tbody></table><div class=\"pdf-foot\">הופק מתוכנת קלברינת · 14/12/2026</div></div>");
 }
 
@@ -209,7 +209,7 @@ TEST(CompareDocument, MarksMatchesAndPrintsDashesForBlankSides) {
             "<tr class=\"match\"><td>Haifa</td><td>haifa</td><td class=\"field\">יישוב</td></tr>"
             "<tr><td>—</td><td>x</td><td class=\"field\">עיסוק</td></tr>"
             "<tr><td>—</td><td>165 ס״מ</td><td class=\"field\">גובה</td></tr>"
-            "<tr><td>—</td><td>kind &amp; &lt;calm&gt;</td><td class=\"field\">אישיות</td></tr>"
+            "<tr><td dir=\"auto\">—</td><td dir=\"auto\">kind &amp; &lt;calm&gt;</td><td class=\"field\">אישיות</td></tr>"
             "</tbody></table><div class=\"pdf-foot\">הופק מתוכנת קלברינת · 01/02/2025</div></div>");
 }
 

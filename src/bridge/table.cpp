@@ -13,7 +13,25 @@ void expected(size_t index, std::string_view what, const json& got) {
               std::string(got.type_name()));
 }
 
+void outOfRange(size_t index) {
+  throw Error("argument " + std::to_string(index + 1) + ": integer out of range");
+}
+
 }  // namespace detail
+
+namespace {
+
+// An error can carry a whole answer of the web service; the page shows a line, not 32 MB.
+constexpr std::size_t kMaxErrorBytes = 2000;
+
+std::string capped(std::string_view message) {
+  if (message.size() <= kMaxErrorBytes) return std::string(message);
+  std::size_t cut = kMaxErrorBytes;
+  while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(message.substr(0, cut)) + "…";
+}
+
+}  // namespace
 
 std::optional<Request> ParseRequest(json&& body) {
   if (!body.is_object()) return std::nullopt;
@@ -80,7 +98,7 @@ std::string Table::EnvelopeText(const std::string& op, const json& args) const n
     out += '}';
     return out;
   } catch (const std::exception& e) {
-    return encode(json{{"ok", false}, {"error", e.what()}});
+    return encode(json{{"ok", false}, {"error", capped(e.what())}});
   } catch (...) {
     return R"({"ok":false,"error":"unknown error"})";
   }

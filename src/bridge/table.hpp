@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,6 +57,7 @@ template <class T, class A>
 struct isVector<std::vector<T, A>> : std::true_type {};
 
 [[noreturn]] void expected(size_t index, std::string_view what, const json& got);
+[[noreturn]] void outOfRange(size_t index);
 
 // Decodes one argument into the declared type. Whole numbers arrive as JSON numbers
 // (a fractional or out-of-range one is refused); null is the zero value of any type.
@@ -66,7 +68,17 @@ T decode(const json& j, size_t index) {
     if (!j.is_boolean()) expected(index, "boolean", j);
     return j.get<bool>();
   } else if constexpr (std::is_integral_v<T>) {
-    if (j.is_number_integer()) return j.get<T>();
+    // A number past the type's range would wrap (2^63 into a negative id): refuse it.
+    if (j.is_number_unsigned()) {
+      const auto u = j.get<std::uint64_t>();
+      if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) outOfRange(index);
+      return static_cast<T>(u);
+    }
+    if (j.is_number_integer()) {
+      const auto v = j.get<std::int64_t>();
+      if (!std::in_range<T>(v)) outOfRange(index);
+      return static_cast<T>(v);
+    }
     if (j.is_number_float()) {
       const double d = j.get<double>();
       // The range first: converting a double outside it is undefined.

@@ -23,6 +23,7 @@ Table probeTable() {
   t.Add("Add", [](std::int64_t a, std::int64_t b) { return a + b; });
   t.Add("Echo", [](Probe p) { return p; });
   t.Add("Nothing", [] {});
+  t.Add("Id", [](std::int64_t id) { return id; });
   t.Add("Fail", [](std::string why) -> int { throw Error(why); });
   t.Add("Crash", []() -> int { throw std::out_of_range("vector index"); });
   return t;
@@ -46,6 +47,9 @@ TEST(Bridge, EnvelopeCarriesResultsAndErrors) {
       {"Add", json::array({1}), {{"ok", false}, {"error", "Add: expected 2 arguments, got 1"}}},
       {"Add", json::array({1, "2"}), {{"ok", false}, {"error", "argument 2: expected integer, got string"}}},
       {"Add", json::array({1, 2.5}), {{"ok", false}, {"error", "argument 2: expected integer, got number"}}},
+      {"Id", json::array({9223372036854775807ULL}), {{"ok", true}, {"result", 9223372036854775807LL}}},
+      {"Add", json::array({1, 9223372036854775808ULL}), {{"ok", false}, {"error", "argument 2: integer out of range"}}},
+      {"Add", json::array({18446744073709551615ULL, 1}), {{"ok", false}, {"error", "argument 1: integer out of range"}}},
       {"Add", json::array({1, 9.2e19}), {{"ok", false}, {"error", "argument 2: expected integer, got number"}}},
       {"Add", json::array({1, -1e300}), {{"ok", false}, {"error", "argument 2: expected integer, got number"}}},
       {"Echo", json::array({"card"}), {{"ok", false}, {"error", "argument 1: expected object, got string"}}},
@@ -61,6 +65,17 @@ TEST(Bridge, EnvelopeCarriesResultsAndErrors) {
       EXPECT_EQ(got, c.want) << c.op << c.args.dump();
     }
   }
+}
+
+TEST(Bridge, AnErrorReachesThePageCappedOnACharacterBoundary) {
+  const Table t = probeTable();
+  std::string huge = "status failed: HTTP 500: ";
+  while (huge.size() < (1u << 20)) huge += "שגיאה ";
+  const std::string error = t.Envelope("Fail", json::array({huge}))["error"];
+  EXPECT_LE(error.size(), 2003u);
+  EXPECT_TRUE(error.starts_with("status failed: HTTP 500: שגיאה"));
+  EXPECT_TRUE(error.ends_with("…"));
+  EXPECT_NO_THROW((void)json::parse(json(error).dump())) << "still whole characters";
 }
 
 TEST(Bridge, RequestShape) {

@@ -1,5 +1,7 @@
 #include "photos/image_type.hpp"
 
+#include <fstream>
+
 #include <algorithm>
 
 namespace kelvarinth::photos {
@@ -32,6 +34,14 @@ std::string mimeFromName(std::string_view name) {
   if (ext == ".png") return "image/png";
   if (ext == ".webp") return "image/webp";
   return "application/octet-stream";
+}
+
+std::optional<ImageType> sniffImageFile(const std::filesystem::path& file) {
+  char head[16] = {};
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  in.read(head, sizeof head);
+  return sniffImage(std::string_view(head, static_cast<std::size_t>(in.gcount())));
 }
 
 }  // namespace kelvarinth::photos

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@ struct ImageType {
 // Recognises JPEG, PNG, WebP and GIF by their first bytes; content under 12 bytes is never
 // recognised.
 std::optional<ImageType> sniffImage(std::string_view bytes);
+// The same for the first bytes of a file; nullopt also when the file cannot be read.
+std::optional<ImageType> sniffImageFile(const std::filesystem::path& file);
 
 // The media type of a file name's extension (case-insensitive), "application/octet-stream"
 // when it is none of the four kinds.

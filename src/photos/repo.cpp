@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "photos/base64.hpp"
@@ -18,6 +20,8 @@ namespace kelvarinth::photos {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kStagingFolder = "staging";
 
 // Folders 0755 and files 0644, less the process umask, as every other program on the desktop.
 void makeDirs(const fs::path& dir) {
@@ -105,21 +109,42 @@ Photo Repo::Add(std::int64_t candidateID, std::string_view fileName, std::string
     type.Extension = ext == ".jpeg" ? ".jpg" : ext;
   }
 
+  const fs::path path = folderOf(candidateID) / newFileName(type.Extension);
+  writeFile(path, bytes);
+  Photo p = insertRow(candidateID, path.filename().string(), path);
+  p.DataURL = DataURL(type.MediaType, bytes);
+  return p;
+}
+
+std::string Repo::newFileName(const std::string& extension) const {
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(clock_().time_since_epoch()).count();
+  return std::to_string(nanos) + extension;
+}
+
+fs::path Repo::folderOf(std::int64_t candidateID) {
+  const bool exists = db_.With([&](SQLite::Database& db) {
+    SQLite::Statement q(db, "SELECT 1 FROM candidates WHERE id=?");
+    q.bind(1, candidateID);
+    return q.executeStep();
+  });
+  if (!exists) throw NotFound();
   const fs::path dir = dirFor(candidateID);
   makeDirs(dir);
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(clock_().time_since_epoch()).count();
-  const std::string name = std::to_string(nanos) + type.Extension;
-  const fs::path path = dir / name;
-  writeFile(path, bytes);
+  return dir;
+}
 
+Photo Repo::insertRow(std::int64_t candidateID, const std::string& name, const fs::path& path) {
   Photo p{0, candidateID, name, 0, ""};
   try {
     db_.With([&](SQLite::Database& db) {
       try {
+        // Finished before the insert: a read left open would make the insert's upgrade to a
+        // write lock fail at once ("database is locked") while another writer waits on it.
         SQLite::Statement next(db,
                                "SELECT COALESCE(MAX(sort_order), -1) + 1 FROM candidate_photos WHERE candidate_id=?");
         next.bind(1, candidateID);
         if (next.executeStep()) p.SortOrder = next.getColumn(0).getInt64();
+        next.reset();
       } catch (const SQLite::Exception&) {
         p.SortOrder = 0;  // a position is a nicety; the photo itself still counts
       }
@@ -135,8 +160,65 @@ Photo Repo::Add(std::int64_t candidateID, std::string_view fileName, std::string
     fs::remove(path, ec);
     throw;
   }
-  p.DataURL = DataURL(type.MediaType, bytes);
   return p;
+}
+
+fs::path Repo::NewStagingFile() {
+  const fs::path dir = rootDir_ / kStagingFolder;
+  makeDirs(dir);
+  std::string pattern = (dir / "download-XXXXXX").string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) throw Error(Wrapped("staging file in " + dir.string(), std::strerror(errno)));
+  ::close(fd);
+  return pattern;
+}
+
+Photo Repo::AddStaged(std::int64_t candidateID, const fs::path& staged) {
+  struct Cleanup {
+    const fs::path& path;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove(path, ec);
+    }
+  } cleanup{staged};
+  std::error_code ec;
+  const auto size = fs::file_size(staged, ec);
+  if (ec) throw Error(Wrapped("photo " + staged.string(), ec.message()));
+  if (size == 0) throw Error("empty photo");
+  if (size > kMaxPhotoBytes) throw Error("photo too large");
+  const auto type = sniffImageFile(staged);
+  if (!type) throw Error("unsupported image type");
+
+  const fs::path path = folderOf(candidateID) / newFileName(type->Extension);
+  if (::rename(staged.c_str(), path.c_str()) != 0) {
+    throw Error(Wrapped("rename " + staged.string(), std::strerror(errno)));
+  }
+  ::chmod(path.c_str(), 0644);  // staged downloads are private until a card takes them
+  return insertRow(candidateID, path.filename().string(), path);
+}
+
+std::size_t Repo::RemoveOrphans() {
+  std::set<std::pair<std::string, std::string>> named;
+  db_.With([&](SQLite::Database& db) {
+    SQLite::Statement q(db, "SELECT candidate_id, filename FROM candidate_photos");
+    while (q.executeStep()) named.emplace(std::to_string(q.getColumn(0).getInt64()), q.getColumn(1).getString());
+  });
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (const auto& folder : fs::directory_iterator(rootDir_, ec)) {
+    const std::string folderName = folder.path().filename().string();
+    const bool staging = folderName == kStagingFolder;
+    if (!staging && (folderName.empty() || folderName.find_first_not_of("0123456789") != std::string::npos)) continue;
+    std::error_code inner;
+    if (!folder.is_directory(inner)) continue;
+    for (const auto& file : fs::directory_iterator(folder.path(), inner)) {
+      std::error_code fileEc;
+      if (!file.is_regular_file(fileEc)) continue;
+      if (!staging && named.contains({folderName, file.path().filename().string()})) continue;
+      if (fs::remove(file.path(), fileEc)) ++removed;
+    }
+  }
+  return removed;
 }
 
 Photo Repo::AddFromURL(std::int64_t candidateID, std::string_view fileName, std::string_view bytes) {

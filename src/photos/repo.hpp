@@ -23,6 +23,17 @@ class Repo {
   Photo Add(std::int64_t candidateID, std::string_view fileName, std::string_view bytes);
   // As Add, named "photo.jpg" when no name came with the download.
   Photo AddFromURL(std::int64_t candidateID, std::string_view fileName, std::string_view bytes);
+
+  // Downloads wait in the staging folder until the card takes them, so that a profile's
+  // photos never have to be held in memory. A fresh, empty file there:
+  std::filesystem::path NewStagingFile();
+  // Moves a staged download into the card's folder and lists it. Only content recognised
+  // as an image is taken ("unsupported image type" otherwise: an error page is no photo).
+  // The staged file is gone afterwards, taken or not; the returned Photo has no data URL.
+  Photo AddStaged(std::int64_t candidateID, const std::filesystem::path& staged);
+  // Start-up: files that no row names (left by a crash between a file and its row) and
+  // leftover staged downloads are removed. Returns how many files went.
+  std::size_t RemoveOrphans();
   // The card's photos in order, each with its data URL (empty when the file is gone).
   std::vector<Photo> List(std::int64_t candidateID);
   // Removes the row (NotFound when there is none), then the file.
@@ -40,6 +51,12 @@ class Repo {
  private:
   std::filesystem::path dirFor(std::int64_t candidateID) const;
   std::string dataURL(std::int64_t candidateID, const std::string& fileName) const;
+  // Makes the card's folder, after making sure the card exists (NotFound otherwise), so a
+  // photo for a missing card leaves no folder behind.
+  std::filesystem::path folderOf(std::int64_t candidateID);
+  // The row of a file already in the card's folder; the file goes when the insert fails.
+  Photo insertRow(std::int64_t candidateID, const std::string& name, const std::filesystem::path& path);
+  std::string newFileName(const std::string& extension) const;
 
   store::Store& db_;
   std::filesystem::path rootDir_;

@@ -120,10 +120,67 @@ TEST(PhotoRepoTest, ARowWhoseFileIsGoneIsListedWithoutData) {
   EXPECT_NO_THROW(t.repo.Delete(p.ID));  // the missing file is no error
 }
 
-TEST(PhotoRepoTest, AFailedInsertLeavesNoFile) {
+TEST(PhotoRepoTest, APhotoForAMissingCardLeavesNoFolder) {
   PhotoDB t;
-  EXPECT_THROW(t.repo.Add(999, "a.png", kPNG), store::DbError);  // no such card
-  EXPECT_TRUE(t.files(999).empty());
+  EXPECT_THROW(t.repo.Add(999, "a.png", kPNG), NotFound);
+  const fs::path staged = t.repo.NewStagingFile();
+  std::ofstream(staged, std::ios::binary) << kPNG;
+  EXPECT_THROW(t.repo.AddStaged(999, staged), NotFound);
+  EXPECT_FALSE(fs::exists(t.repo.RootDir() / "999"));
+  EXPECT_FALSE(fs::exists(staged));
+}
+
+TEST(PhotoRepoTest, StagedDownloadsAreTakenOnlyWhenTheyAreImages) {
+  PhotoDB t;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* error;  // nullptr: taken
+  };
+  const Case cases[] = {
+      {"png", kPNG, nullptr},
+      {"html error page", "<!doctype html><title>502 Bad Gateway</title>", "unsupported image type"},
+      {"empty", "", "empty photo"},
+  };
+  for (const auto& c : cases) {
+    const fs::path staged = t.repo.NewStagingFile();
+    std::ofstream(staged, std::ios::binary) << c.bytes;
+    if (c.error == nullptr) {
+      const Photo p = t.repo.AddStaged(t.card, staged);
+      EXPECT_TRUE(p.Filename.ends_with(".png")) << p.Filename;
+      EXPECT_EQ(t.repo.List(t.card).at(0).DataURL, "data:image/png;base64," + Base64Encode(kPNG));
+      struct stat st {};
+      ASSERT_EQ(::stat(t.repo.AbsolutePath(t.card, p.Filename).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0444, 0444u) << "readable like every other photo";
+    } else {
+      try {
+        t.repo.AddStaged(t.card, staged);
+        ADD_FAILURE() << c.name;
+      } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), c.error) << c.name;
+      }
+    }
+    EXPECT_FALSE(fs::exists(staged)) << c.name;
+  }
+  EXPECT_EQ(t.repo.List(t.card).size(), 1u);
+}
+
+TEST(PhotoRepoTest, OrphanFilesAndLeftoverDownloadsAreRemoved) {
+  PhotoDB t;
+  const Photo kept = t.repo.Add(t.card, "a.png", kPNG);
+  const fs::path folder = t.repo.RootDir() / std::to_string(t.card);
+  std::ofstream(folder / "1700000000000000000.jpg") << kJPEG;  // a file whose row never came
+  fs::create_directories(t.repo.RootDir() / "424242");          // a deleted card's folder
+  std::ofstream(t.repo.RootDir() / "424242" / "1.png") << kPNG;
+  const fs::path staged = t.repo.NewStagingFile();
+  std::ofstream(t.repo.RootDir() / "notes.txt") << "not ours to judge";
+
+  EXPECT_EQ(t.repo.RemoveOrphans(), 3u);
+  EXPECT_EQ(t.files(t.card), std::vector<fs::path>{t.repo.AbsolutePath(t.card, kept.Filename)});
+  EXPECT_TRUE(t.files(424242).empty());
+  EXPECT_FALSE(fs::exists(staged));
+  EXPECT_TRUE(fs::exists(t.repo.RootDir() / "notes.txt"));
+  EXPECT_EQ(t.repo.List(t.card).at(0).DataURL, "data:image/png;base64," + Base64Encode(kPNG));
 }
 
 TEST(PhotoRepoTest, ClearCandidateRemovesRowsAndFilesButKeepsTheFolder) {

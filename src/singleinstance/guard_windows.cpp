@@ -16,6 +16,29 @@ std::wstring toWide(const std::string& s) {
   return w;
 }
 
+[[noreturn]] void refuse(const ConfigDirFunc& configDir) {
+  try {
+    SignalShow(configDir);
+  } catch (...) {
+  }
+  throw AlreadyRunning();
+}
+
+// An exclusive lock on the file, or INVALID_HANDLE_VALUE when another process holds it.
+HANDLE lockFile(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw Error("open lock file: error " + std::to_string(GetLastError()));
+  OVERLAPPED at{};
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    const DWORD err = GetLastError();
+    CloseHandle(h);
+    if (err != ERROR_LOCK_VIOLATION) throw Error("lock file: error " + std::to_string(err));
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
+}
+
 }  // namespace
 
 ReleaseFunc Acquire(const std::string& name, const ConfigDirFunc& configDir) {
@@ -25,14 +48,35 @@ ReleaseFunc Acquire(const std::string& name, const ConfigDirFunc& configDir) {
   const DWORD err = GetLastError();
   if (err == ERROR_ALREADY_EXISTS) {
     if (h != nullptr) CloseHandle(h);
-    try {
-      SignalShow(configDir);
-    } catch (...) {
-    }
-    throw AlreadyRunning();
+    refuse(configDir);
   }
   if (h == nullptr) throw Error("CreateMutex: error " + std::to_string(err));
-  return [h] { CloseHandle(h); };
+  // The mutex is per sign-in; the lock in the configuration folder also keeps apart two
+  // sessions that share the folder (and so the database).
+  std::string dir;
+  try {
+    if (configDir) dir = configDir();
+  } catch (const std::exception&) {
+  }
+  HANDLE file = INVALID_HANDLE_VALUE;
+  if (!dir.empty()) {
+    bool held = false;
+    try {
+      file = lockFile(toWide(dir) + L"\\" + toWide(kConfigLockFile));
+      held = file == INVALID_HANDLE_VALUE;
+    } catch (const std::exception&) {
+      // A folder we cannot write holds no database we could write either; start-up says
+      // what is wrong with it.
+    }
+    if (held) {
+      CloseHandle(h);
+      refuse(configDir);
+    }
+  }
+  return [h, file] {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    CloseHandle(h);
+  };
 }
 
 }  // namespace kelvarinth::singleinstance

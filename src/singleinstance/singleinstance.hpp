@@ -21,9 +21,14 @@ class AlreadyRunning : public Error {
   AlreadyRunning() : Error("another instance is already running") {}
 };
 
-// Takes the per-user guard named `name`. On refusal it signals the running instance
-// (errors of signalling ignored) and throws AlreadyRunning; any other failure throws
-// the system's error. The returned function releases the guard.
+// The lock file inside the configuration directory that the guard holds beside the
+// per-user one.
+inline constexpr const char* kConfigLockFile = "instance.lock";
+
+// Takes the per-user guard named `name`, and a lock on kConfigLockFile in the
+// configuration directory (when it can be found). On refusal of either it signals the
+// running instance (errors of signalling ignored) and throws AlreadyRunning; any other
+// failure throws the system's error. The returned function releases the guard.
 ReleaseFunc Acquire(const std::string& name, const ConfigDirFunc& configDir);
 
 // Writes the show signal ("show.signal" in the configuration directory): the current

@@ -52,6 +52,31 @@ TEST(SingleInstance, SecondAcquireIsRefusedAndSignalsTheFirst) {
   EXPECT_EQ(acquireInChild("KelvarinthTestInstance", dir), 0) << "released guard can be taken again";
 }
 
+TEST(SingleInstance, TheConfigurationFolderIsGuardedWhateverTheRuntimeFolder) {
+  testsupport::TempHome home;
+  const std::string cfg = home.ConfigHome().string();
+  fs::create_directories(cfg);
+  ConfigDirFunc dir = [cfg] { return cfg; };
+  auto release = Acquire("KelvarinthTestInstance", dir);
+  EXPECT_TRUE(fs::exists(cfg + "/instance.lock"));
+  // A second session: its own runtime folder, the same data.
+  const fs::path otherRuntime = home.Root() / "runtime-2";
+  fs::create_directories(otherRuntime);
+  setenv("XDG_RUNTIME_DIR", otherRuntime.c_str(), 1);
+  EXPECT_EQ(acquireInChild("KelvarinthTestInstance", dir), 3);
+  EXPECT_TRUE(fs::exists(cfg + "/show.signal"));
+  const std::string elsewhere = (home.Root() / "other-config").string();
+  fs::create_directories(elsewhere);
+  EXPECT_EQ(acquireInChild("KelvarinthTestInstance", [elsewhere] { return elsewhere; }), 0)
+      << "another configuration folder is another user's data";
+  // A runtime folder that cannot be used is an error of its own, not a running instance.
+  setenv("XDG_RUNTIME_DIR", (home.Root() / "no-such-folder").c_str(), 1);
+  EXPECT_EQ(acquireInChild("KelvarinthTestInstance", [elsewhere] { return elsewhere; }), 4);
+  setenv("XDG_RUNTIME_DIR", home.RuntimeDir().c_str(), 1);
+  release();
+  EXPECT_EQ(acquireInChild("KelvarinthTestInstance", dir), 0);
+}
+
 TEST(SingleInstance, SignalShowNeedsADirectory) {
   EXPECT_THROW(SignalShow(nullptr), Error);
   EXPECT_THROW(SignalShow([]() -> std::string { throw Error("paths: gone"); }), Error);

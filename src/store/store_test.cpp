@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <future>
 #include <set>
 
 #include "temp_home.hpp"
@@ -32,11 +33,20 @@ std::vector<std::string> columns(SQLite::Database& db, const std::string& table)
 
 void expectCurrentSchema(SQLite::Database& db) {
   EXPECT_EQ(names(db, "table"), (std::set<std::string>{"candidates", "references_tbl", "match_pairs", "meetings",
-                                                         "candidate_photos"}));
+                                                         "candidate_photos", "candidate_search",
+                                                         "candidate_search_stale"}));
   EXPECT_EQ(names(db, "index"),
             (std::set<std::string>{"idx_candidates_gender", "idx_candidates_status", "idx_candidates_city",
                                    "idx_candidates_name", "idx_refs_candidate", "idx_pairs_status", "idx_pairs_a",
-                                   "idx_pairs_b", "idx_meetings_pair", "idx_cand_photos"}));
+                                   "idx_pairs_b", "idx_meetings_pair", "idx_cand_photos", "idx_search_phone_a",
+                                   "idx_search_phone_b", "idx_search_email", "idx_search_name",
+                                   "idx_candidates_external_id"}));
+  EXPECT_EQ(names(db, "trigger"), (std::set<std::string>{"trg_search_insert", "trg_search_update", "trg_search_delete"}));
+  // The import's lookup by web identifier must not read the whole table.
+  SQLite::Statement plan(db, "EXPLAIN QUERY PLAN SELECT id FROM candidates WHERE external_id=? LIMIT 1");
+  ASSERT_TRUE(plan.executeStep());
+  EXPECT_NE(plan.getColumn(3).getString().find("idx_candidates_external_id"), std::string::npos)
+      << plan.getColumn(3).getString();
   auto cols = columns(db, "candidates");
   ASSERT_EQ(cols.size(), 46u);
   EXPECT_EQ(std::vector<std::string>(cols.end() - 3, cols.end()),
@@ -74,6 +84,7 @@ TEST(StoreTest, FileOfTheFirstReleaseIsMigratedAndKeepsItsRows) {
   auto s = Store::Open(path);
   auto lease = s->Acquire();
   expectCurrentSchema(lease.Db());
+  EXPECT_EQ(count(lease.Db(), "candidate_search_stale"), 2) << "the cards of an old file await their search copies";
   SQLite::Statement q(lease.Db(),
                       "SELECT first_name, city, kehillah, want_kehillah, private_notes FROM candidates ORDER BY id");
   ASSERT_TRUE(q.executeStep());
@@ -211,6 +222,32 @@ TEST(StoreTest, ClosedStoreRefusesLeases) {
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "database is closed");
   }
+}
+
+TEST(StoreSuspend, WaitsForLeasesRefusesNewOnesAndReopensTheFileAtItsPath) {
+  TempHome home;
+  const auto path = home.Root() / "k.db";
+  auto db = Store::Open(path);
+  {
+    // A lease still out: suspending gives up after its wait and the store stays usable.
+    Lease held = db->Acquire();
+    EXPECT_THROW(db->Suspend("a restore is in progress", std::chrono::milliseconds(50)), Error);
+    EXPECT_NO_THROW(db->With([](SQLite::Database& d) { d.exec("SELECT 1"); }));
+    auto suspended = std::async(std::launch::async, [&] { db->Suspend("a restore is in progress", std::chrono::seconds(60)); });
+    EXPECT_EQ(suspended.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    { Lease gone = std::move(held); }
+    suspended.get();
+  }
+  try {
+    db->Acquire();
+    ADD_FAILURE() << "leased while suspended";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "a restore is in progress");
+  }
+  // Another file in its place, as a restore leaves it: reopened and migrated.
+  std::filesystem::remove(path);
+  db->Resume();
+  db->With([](SQLite::Database& d) { EXPECT_EQ(columns(d, "candidate_photos").size(), 4u); });
 }
 
 }  // namespace

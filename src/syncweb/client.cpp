@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "error/error.hpp"
 #include "syncweb/errors.hpp"
 #include "syncweb/http.hpp"
@@ -92,12 +95,14 @@ Client::Answer Client::doRequest(const std::string& method, const std::string& p
   req.timeout = timeout_;
   req.maxBody = kMaxAnswerBytes;
   req.headers.emplace_back("User-Agent", kUserAgent);
-  if (const std::string iid = InstanceID(); !blank(iid)) req.headers.emplace_back("X-Instance-Id", iid);
   if (body) {
     req.body = DumpCompact(*body);
     req.headers.emplace_back("Content-Type", "application/json");
   }
+  // Whatever identifies us or this installation is for the service alone: a redirect to
+  // another origin gets neither the key nor the instance identifier.
   req.originHeaders.emplace_back("X-Api-Key", s.apiKey);
+  if (const std::string iid = InstanceID(); !blank(iid)) req.originHeaders.emplace_back("X-Instance-Id", iid);
   req.originHeadersFor = OriginOf(req.url);
   HttpResponse r = Perform(req);
   return Answer{std::move(r.body), r.status};
@@ -146,11 +151,11 @@ std::map<std::string, std::string> Client::FetchStatuses(const std::vector<std::
   return out;
 }
 
-std::string Client::Download(const std::string& address) {
+HttpRequest Client::downloadRequest(const std::string& address, std::chrono::milliseconds timeout) const {
   const Settings s = GetSettings();
   HttpRequest req;
   req.url = address;
-  req.timeout = timeout_;
+  req.timeout = std::min(timeout, timeout_);
   req.maxBody = kMaxPhotoBytes;
   req.readErrorBody = false;
   req.headers.emplace_back("User-Agent", kUserAgent);
@@ -160,9 +165,27 @@ std::string Client::Download(const std::string& address) {
     req.originHeaders.emplace_back("X-Api-Key", s.apiKey);
     req.originHeadersFor = OriginOf(urlFor(s, "/", {}));
   }
-  HttpResponse r = Perform(req);
+  return req;
+}
+
+std::string Client::Download(const std::string& address) {
+  HttpResponse r = Perform(downloadRequest(address, timeout_));
   if (r.status >= 400) throw Error(fmt::format("download HTTP {}", r.status));
   return std::move(r.body);
+}
+
+void Client::DownloadToFile(const std::string& address, const std::filesystem::path& file,
+                            std::chrono::milliseconds timeout) {
+  HttpRequest req = downloadRequest(address, timeout);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) throw Error(fmt::format("download: cannot write {}", file.string()));
+  req.sink = [&out](std::string_view piece) { return static_cast<bool>(out.write(piece.data(), piece.size())); };
+  const HttpResponse r = Perform(req);
+  out.close();
+  if (r.status >= 400) throw Error(fmt::format("download HTTP {}", r.status));
+  if (!out) throw Error(fmt::format("download: cannot write {}", file.string()));
+  // A cut file would be stored as a broken picture.
+  if (r.truncated) throw Error(fmt::format("download: larger than {} bytes", kMaxPhotoBytes));
 }
 
 }  // namespace kelvarinth::syncweb

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "syncweb/form.hpp"
+#include "syncweb/http.hpp"
 #include "syncweb/settings.hpp"
 #include "syncweb/wire.hpp"
 
@@ -61,10 +62,16 @@ class Client {
   // A photo file of a web profile. The key goes along only when the address has the
   // service's own scheme, host and port.
   std::string Download(const std::string& address);
+  // The same, written into `file` as it arrives rather than held in memory, within
+  // `timeout` (never more than the client's own). A file that goes on past the photo
+  // limit is refused; the caller removes `file` on failure.
+  void DownloadToFile(const std::string& address, const std::filesystem::path& file,
+                      std::chrono::milliseconds timeout);
 
  private:
   static bool enabledFor(const Settings& s);
   static std::string urlFor(const Settings& s, const std::string& path, const Query& query);
+  HttpRequest downloadRequest(const std::string& address, std::chrono::milliseconds timeout) const;
 
   const std::chrono::milliseconds timeout_;
   const std::filesystem::path path_;

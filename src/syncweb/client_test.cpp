@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #include "error/error.hpp"
@@ -278,6 +279,39 @@ TEST_F(ClientTest, DownloadFailures) {
 
   fake.Set("GET", "/huge.jpg", Answer::Text(std::string(kMaxPhotoBytes + 4096, 'p')));
   EXPECT_EQ(client.Download(fake.BaseURL() + "/huge.jpg").size(), kMaxPhotoBytes);
+}
+
+TEST_F(ClientTest, ARedirectToAnotherOriginCarriesNoHeaderOfOurs) {
+  fakes::FakeWeb elsewhere;
+  elsewhere.Set("POST", "/api/sync/ack.php", Answer::Json({{"ok", true}}));
+  Answer moved = Answer::Text("", 307);
+  moved.headers.emplace_back("Location", elsewhere.BaseURL() + "/api/sync/ack.php");
+  fake.Set("POST", "/api/sync/ack.php", moved);
+  Client client = make();
+  client.SetInstanceID("ABCD-1");
+  client.Ack({"p1"});
+  const auto first = fake.RequestsTo("/api/sync/ack.php").at(0);
+  EXPECT_EQ(first.Header("x-api-key"), "secret-key");
+  EXPECT_EQ(first.Header("x-instance-id"), "ABCD-1");
+  const auto there = elsewhere.RequestsTo("/api/sync/ack.php").at(0);
+  EXPECT_FALSE(there.Has("x-api-key"));
+  EXPECT_FALSE(there.Has("x-instance-id"));
+  EXPECT_EQ(there.body, R"({"publicIds":["p1"]})") << "a 307 repeats the request as it was";
+}
+
+TEST_F(ClientTest, DownloadToFileWritesAsItArrivesAndRefusesACutFile) {
+  Client client = make();
+  const std::string photo = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3u << 20, '\x07');
+  fake.Set("GET", "/p.png", Answer::Text(photo));
+  fake.Set("GET", "/huge.jpg", Answer::Text(std::string(kMaxPhotoBytes + 1, 'p')));
+  fake.Set("GET", "/gone.jpg", Answer::Text("no", 404));
+  const auto file = home.Root() / "staged";
+  client.DownloadToFile(fake.BaseURL() + "/p.png", file, 25s);
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), photo);
+  EXPECT_EQ(errorOf([&] { client.DownloadToFile(fake.BaseURL() + "/huge.jpg", file, 25s); }),
+            "download: larger than 8388608 bytes");
+  EXPECT_EQ(errorOf([&] { client.DownloadToFile(fake.BaseURL() + "/gone.jpg", file, 25s); }), "download HTTP 404");
 }
 
 TEST_F(ClientTest, SettingsChangeOnlyAfterASuccessfulWrite) {

@@ -45,6 +45,8 @@ struct Transfer {
   CURL* easy = nullptr;
   std::size_t maxBody = 0;
   bool readErrorBody = true;
+  const std::function<bool(std::string_view)>* sink = nullptr;
+  bool sinkFailed = false;
   bool sawLocation = false;
   bool stoppedOnPurpose = false;  // the write callback ended the transfer, not a fault
   HttpResponse response;
@@ -70,10 +72,18 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
   const std::size_t n = size * count;
   const long status = statusOf(t->easy);
   const bool skip = (isRedirect(status) && t->sawLocation) || (status >= 400 && !t->readErrorBody);
-  std::size_t room = t->maxBody - std::min(t->maxBody, t->response.body.size());
+  std::size_t room = t->maxBody - std::min(t->maxBody, t->response.received);
   if (skip) room = 0;
   const std::size_t take = std::min(n, room);
-  t->response.body.append(data, take);
+  if (take > 0 && t->sink != nullptr && *t->sink) {
+    if (!(*t->sink)(std::string_view(data, take))) {
+      t->sinkFailed = true;
+      return 0;
+    }
+  } else {
+    t->response.body.append(data, take);
+  }
+  t->response.received += take;
   if (take < n) {
     // Returning short makes libcurl abandon the transfer: the rest is never read.
     if (!skip) t->response.truncated = true;
@@ -136,6 +146,7 @@ HttpResponse performHop(const HttpRequest& req, const Hop& hop, std::chrono::mil
   t.easy = c;
   t.maxBody = req.maxBody;
   t.readErrorBody = req.readErrorBody;
+  t.sink = &req.sink;
   char errbuf[CURL_ERROR_SIZE] = {0};
 
   List headers = headerList(req, hop.url, hop.body.has_value());
@@ -167,6 +178,7 @@ HttpResponse performHop(const HttpRequest& req, const Hop& hop, std::chrono::mil
   }
 
   const CURLcode rc = curl_easy_perform(c);
+  if (t.sinkFailed) throw TransportError(fmt::format("{} \"{}\": the body could not be stored", hop.method, hop.url));
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.stoppedOnPurpose)) {
     const std::string why = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
     throw TransportError(fmt::format("{} \"{}\": {}", hop.method, hop.url, why));

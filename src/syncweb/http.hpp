@@ -1,7 +1,9 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,11 +36,15 @@ struct HttpRequest {
   std::size_t maxBody = 0;
   // When false, an answer of 400 or more comes back without its body being read.
   bool readErrorBody = true;
+  // When set, the body goes here piece by piece instead of into the response; answering
+  // false ends the transfer with an error.
+  std::function<bool(std::string_view)> sink;
 };
 
 struct HttpResponse {
   long status = 0;
   std::string body;
+  std::size_t received = 0;  // bytes of the body taken, also those given to a sink
   bool truncated = false;  // the body went on past maxBody
 };
 

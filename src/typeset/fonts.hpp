@@ -30,6 +30,8 @@ struct Face {
 struct Glyph {
   unsigned id = 0;
   double x = 0, y = 0;  // from the run's origin on the baseline
+  double advance = 0;
+  size_t cluster = 0;  // byte offset in the shaped text of the characters it draws
 };
 
 struct GlyphRun {
@@ -39,6 +41,7 @@ struct GlyphRun {
   double x = 0;  // offset of the run inside the shaped text
   double width = 0;
   std::vector<Glyph> glyphs;
+  size_t begin = 0, end = 0;  // the bytes of the shaped text it draws
 };
 
 struct ShapedText {

@@ -36,6 +36,8 @@ struct Document {
   double marginTop = 0, marginRight = 0, marginBottom = 0, marginLeft = 0;
   // Written into the document information; nothing else is written there.
   std::string title;
+  // The natural language of the text (BCP 47, "he"), for readers and screen readers.
+  std::string lang;
   // Build an outline from the headings (their CSS bookmark-level; "none" leaves a
   // heading out) and open the viewer with the outline panel (/PageMode /UseOutlines).
   bool outline = false;
@@ -47,12 +49,17 @@ struct Conversion {
   double contentHeight = 0;
   // Relative URLs (font-face sources, images) are read through this.
   AssetReader assets;
+  // Asked first for the bytes of every URL; nullopt leaves the URL to the rules below.
+  std::function<std::optional<std::string>(std::string_view url)> fetch;
   // Whether absolute file paths (and file: URLs) may be read from disk.
   bool allowFileAccess = true;
   // Fonts tried, in order, for characters that no family of the element's list has
   // (then fontconfig's sans-serif). A relative path is read through `assets`, an
   // absolute one from disk.
   std::vector<std::string> fallbackFonts;
+  // Told about what the document shows in a reduced form (an image drawn as a
+  // placeholder), one line each; nothing is told when unset.
+  std::function<void(const std::string&)> warn;
 };
 
 // Lays out `html` (a complete document; its <style> blocks and style attributes apply)

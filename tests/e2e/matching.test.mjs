@@ -154,7 +154,7 @@ test('comparing with one of them shows the score, the photos and the matching ro
   await screenshot(page, 'compare-he');
 });
 
-test('the comparison exports to a PDF that is then opened', async () => {
+test('the comparison exports to a PDF that says where it went and opens on request', async () => {
   await page.locator('.compare-view .actions button', { hasText: 'ייצוא PDF' }).click();
   let files = [];
   for (let i = 0; i < 200 && files.length === 0; i++) {
@@ -165,6 +165,11 @@ test('the comparison exports to a PDF that is then opened', async () => {
   const written = path.join(exportDir, files[0]);
   const head = await readFile(written);
   assert.equal(head.subarray(0, 5).toString(), '%PDF-');
+  const notice = page.locator('.compare-view .export-notice');
+  await notice.waitFor();
+  assert.equal(await notice.locator('.path').textContent(), written);
+  assert.ok(!session.server.stderr().includes(`open: ${written}`), 'nothing is opened before the user asks');
+  await notice.locator('button', { hasText: 'פתיחת הקובץ' }).click();
   for (let i = 0; i < 50 && !session.server.stderr().includes(`open: ${written}`); i++) await new Promise((r) => setTimeout(r, 100));
   assert.ok(session.server.stderr().includes(`open: ${written}`), session.server.stderr());
   assert.equal(await page.locator('.error-strip').count(), 0);
@@ -184,18 +189,19 @@ test("starting meetings from the comparison keeps the comparison's score", async
 });
 
 test('two meetings are added and one is edited', async () => {
-  const addMeeting = async (title, when, notes) => {
+  const addMeeting = async (title, [date, time], notes) => {
     await page.fill('.meeting-editor input[name=title]', title);
-    await page.fill('.meeting-editor input[name=when]', when);
+    await page.fill('.meeting-editor input[name=whenDate]', date);
+    await page.fill('.meeting-editor input[name=whenTime]', time);
     await page.fill('.meeting-editor textarea[name=body]', notes);
     await page.locator('.meeting-editor button', { hasText: 'שמירת פגישה' }).click();
   };
-  await addMeeting('פגישה ראשונה', '2024-05-01T20:30', 'בלובי של המלון');
+  await addMeeting('פגישה ראשונה', ['01/05/2024', '20:30'], 'בלובי של המלון');
   await meetingRows().first().waitFor();
   // The editor is reset for the next meeting.
   assert.equal(await page.inputValue('.meeting-editor input[name=title]'), '');
-  await addMeeting('פגישה שנייה', '2024-05-08T19:00', '');
-  await page.locator('.meeting-list .count', { hasText: '2 פגישה' }).waitFor();
+  await addMeeting('פגישה שנייה', ['08/05/2024', '19:00'], '');
+  await page.locator('.meeting-list .count', { hasText: 'שתי פגישות' }).waitFor();
   // Newest first.
   const titles = await meetingRows().locator('td:first-child').allTextContents();
   assert.deepEqual(titles.map((s) => s.trim()), ['פגישה שנייה', 'פגישה ראשונה']);
@@ -212,7 +218,8 @@ test('two meetings are added and one is edited', async () => {
 
   await meetingRows().filter({ hasText: 'פגישה ראשונה' }).locator('button', { hasText: 'עריכה' }).click();
   await page.locator('.meeting-editor h2', { hasText: 'עריכת פגישה' }).waitFor();
-  assert.equal(await page.inputValue('.meeting-editor input[name=when]'), '2024-05-01T20:30');
+  assert.equal(await page.inputValue('.meeting-editor input[name=whenDate]'), '01/05/2024');
+  assert.equal(await page.inputValue('.meeting-editor input[name=whenTime]'), '20:30');
   assert.equal(await page.inputValue('.meeting-editor textarea[name=body]'), 'בלובי של המלון');
   await page.fill('.meeting-editor input[name=title]', 'פגישה ראשונה בבית קפה');
   await page.locator('.meeting-editor button', { hasText: 'שמירת פגישה' }).click();
@@ -247,11 +254,17 @@ test('"Interested in marriage" makes both cards engaged; dropping frees them', a
 
   await nav('שידוכים פעילים').click();
   await page.locator('.active-table tbody tr').click();
+  const asked = [];
+  page.once('dialog', (d) => {
+    asked.push(d.message());
+    d.accept();
+  });
   await page.locator('.meetings-view .actions button', { hasText: 'ירד מהפרק' }).click();
   await page.locator('.search-table').waitFor();
   assert.equal(await searchStatus('דוד כהן'), 'פעיל');
   assert.equal(await searchStatus('שרה לוי'), 'פעיל');
   assert.deepEqual(await callApp(page, 'ListActivePairs'), []);
+  assert.deepEqual(asked, ['להוריד את השידוך מהפרק? שני המועמדים יהיו פנויים שוב.']);
 });
 
 test('another partner is rejected with a reason, shown with its details, and the rejection withdrawn', async () => {

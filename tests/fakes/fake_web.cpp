@@ -226,6 +226,14 @@ bool FakeWeb::pick(const std::string& method, const std::string& path, Answer& o
   return true;
 }
 
+void FakeWeb::Release() {
+  {
+    std::lock_guard lock(mu_);
+    released_ = true;
+  }
+  stopCv_.notify_all();
+}
+
 bool FakeWeb::waitOrStop(std::chrono::milliseconds d) {
   std::unique_lock lock(mu_);
   return !stopCv_.wait_for(lock, d, [this] { return stopping_; });
@@ -260,6 +268,11 @@ void FakeWeb::setupHandlers() {
       return;
     }
     if (a.delay.count() > 0 && !waitOrStop(a.delay)) return;
+    if (a.held) {
+      std::unique_lock lock(mu_);
+      stopCv_.wait(lock, [this] { return stopping_ || released_; });
+      if (stopping_) return;
+    }
     res.status = a.status;
     for (const auto& [name, value] : a.headers) res.set_header(name.c_str(), value);
     if (a.stall) {

@@ -25,6 +25,7 @@ struct Answer {
   std::vector<std::pair<std::string, std::string>> headers;
   std::chrono::milliseconds delay{0};  // wait this long before answering
   bool stall = false;                  // send the headers and half the body, then never finish
+  bool held = false;                   // answer only once Release() is called (or the fake stops)
 
   static Answer Json(const nlohmann::json& body, int status = 200);
   static Answer Text(std::string body, int status = 200);
@@ -65,6 +66,8 @@ class FakeWeb {
   //   "headers": {name: value}, "delayMs", "stall", "once"}]}; replaces every answer.
   void LoadScript(const nlohmann::json& script);
   void ClearRequests();
+  // Lets every held answer go, now and from now on.
+  void Release();
   // Serves /__fake/requests, /__fake/script and /__fake/reset, for a fake run as its own
   // program and driven by another process.
   void EnableControl();
@@ -91,6 +94,7 @@ class FakeWeb {
   mutable std::mutex mu_;
   std::condition_variable stopCv_;
   bool stopping_ = false;
+  bool released_ = false;
   bool control_ = false;
   std::map<std::pair<std::string, std::string>, Route> routes_;
   std::vector<Recorded> requests_;

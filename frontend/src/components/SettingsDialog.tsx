@@ -1,6 +1,8 @@
 import type { Language, Translate } from '../i18n';
 import type { Theme } from '../settings';
+import { LoaderCircle } from 'lucide-react';
 import { Modal } from './Modal';
+import { BackupSection } from '../backup/BackupSection';
 
 export interface SettingsValues {
   language: Language;
@@ -20,9 +22,12 @@ interface Props {
   syncing: boolean;
   syncLine: string;
   onSyncNow: () => void;
+  /** The language in force (dates of backups), not the one being chosen. */
+  language: Language;
+  onRestored: () => void;
 }
 
-export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, onCancel, syncUrl, syncing, syncLine, onSyncNow }: Props) {
+export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, onCancel, syncUrl, syncing, syncLine, onSyncNow, language, onRestored }: Props) {
   return (
     <Modal
       title={t('General Settings')}
@@ -30,8 +35,8 @@ export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, on
       onClose={onCancel}
       actions={
         <>
-          <button type="button" className="btn" disabled={syncing} onClick={onSyncNow}>
-            {t('Sync now')}
+          <button type="button" className="btn" disabled={syncing} aria-busy={syncing || undefined} onClick={onSyncNow}>
+            {syncing ? <LoaderCircle size={16} className="spinner" aria-hidden="true" /> : null} {t('Sync now')}
           </button>
           <button type="button" className="btn" onClick={onCancel}>
             {t('Cancel')}
@@ -86,6 +91,7 @@ export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, on
           <input name="syncUrl" className="readonly" dir="ltr" value={syncUrl} disabled readOnly tabIndex={-1} />
         </label>
       </section>
+      <BackupSection t={t} language={language} onRestored={onRestored} />
     </Modal>
   );
 }

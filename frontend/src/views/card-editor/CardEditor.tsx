@@ -1,11 +1,18 @@
 import { useEffect, useState, type ReactNode } from 'react';
-import { Plus, Save, Snowflake, Sun, Trash2, X } from 'lucide-react';
-import { errorText, type Candidate, type FieldOptions, type Photo, type Reference } from '../../backend';
+import { Check, LoaderCircle, Plus, Save, Snowflake, Sun, Trash2, TriangleAlert, X } from 'lucide-react';
+import { errorText, type Candidate, type Duplicate, type FieldOptions, type Photo, type Reference } from '../../backend';
 import type { Translate } from '../../i18n';
+import { DateInput } from '../../components/DateInput';
+import { AsyncButton } from '../../components/AsyncButton';
 import { OptionLists } from '../../components/OptionLists';
+import { PhotoImg } from '../../components/PhotoImg';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
 import { TagInput } from '../../components/TagInput';
+import { fullName } from '../../components/status';
 import { numberFromInput } from './newCandidate';
+import { textDir } from '../../components/textDir';
+import { k } from '../../i18n';
+import type { Upload } from '../card/useCard';
 
 interface Props {
   t: Translate;
@@ -14,13 +21,27 @@ interface Props {
   onChange: (card: Candidate) => void;
   onSave: (card: Candidate) => Promise<void>;
   onCancel: () => void;
-  onFreeze: (id: number) => void;
-  onUnfreeze: (id: number) => void;
-  onAddPhotos: (id: number, files: File[]) => void;
-  onDeletePhoto: (id: number, photo: Photo) => void;
-  onDelete: (id: number) => void;
+  onFreeze: (id: number) => Promise<void> | void;
+  onUnfreeze: (id: number) => Promise<void> | void;
+  onAddPhotos: (id: number, files: File[]) => Promise<void> | void;
+  /** The files of the last batch still to report: waiting, on their way, or refused. */
+  uploads?: Upload[];
+  onDeletePhoto: (id: number, photo: Photo) => Promise<void> | void;
+  onDelete: (id: number) => Promise<void> | void;
   hebrewFromDate: (date: string) => Promise<string>;
+  findDuplicates: (card: Candidate) => Promise<Duplicate[] | null>;
+  onOpenCard: (id: number) => void;
 }
+
+const DUPLICATE_REASONS: Record<string, string> = {
+  phone: 'Same phone',
+  email: 'Same email',
+  name_birth: 'Same name and birth date',
+  name: 'Same name',
+};
+
+/** How long typing must pause before the editor asks whether the person is already on file. */
+export const DUPLICATE_CHECK_DELAY_MS = 400;
 
 type TextKey = {
   [K in keyof Candidate]-?: Candidate[K] extends string ? K : never;
@@ -30,7 +51,6 @@ type NumberKey = 'siblingsCount' | 'heightCm' | 'wantAgeMin' | 'wantAgeMax';
 export function CardEditor(props: Props) {
   const { t, card, fieldOptions, onChange, onSave, onCancel } = props;
   const [hebrewDate, setHebrewDate] = useState('');
-  const [saving, setSaving] = useState(false);
   const [saveError, setSaveError] = useState('');
   const [photoIndex, setPhotoIndex] = useState(-1);
   const saved = card.id !== 0;
@@ -53,20 +73,19 @@ export function CardEditor(props: Props) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [birthDate]);
 
+  const duplicates = usePossibleDuplicates(card, props.findDuplicates);
+
   const setText = (key: TextKey, value: string) => onChange({ ...card, [key]: value });
   const setNumber = (key: NumberKey, text: string) => onChange({ ...card, [key]: numberFromInput(text) });
   const refs: Reference[] = card.references ?? [];
   const setRefs = (next: Reference[]) => onChange({ ...card, references: next });
 
   const save = async () => {
-    setSaving(true);
     setSaveError('');
     try {
       await onSave(card);
     } catch (err) {
       setSaveError(errorText(err));
-    } finally {
-      setSaving(false);
     }
   };
 
@@ -77,7 +96,7 @@ export function CardEditor(props: Props) {
         value={(card[key] as string | undefined) ?? ''}
         list={opts.list}
         placeholder={opts.placeholder ? t(opts.placeholder) : undefined}
-        dir={opts.ltr ? 'ltr' : undefined}
+        dir={opts.ltr ? 'ltr' : textDir(card[key] as string | undefined)}
         onChange={(e) => setText(key, e.target.value)}
       />
     </Field>
@@ -86,6 +105,7 @@ export function CardEditor(props: Props) {
     <Field label={t(label)} wide={opts.wide} full={opts.full} hint={opts.hint ? t(opts.hint) : undefined}>
       <textarea
         name={key}
+        dir={textDir(card[key] as string | undefined)}
         rows={3}
         value={(card[key] as string | undefined) ?? ''}
         onChange={(e) => setText(key, e.target.value)}
@@ -108,6 +128,7 @@ export function CardEditor(props: Props) {
         value={(card[key] as string | undefined) ?? ''}
         onChange={(v) => setText(key, v)}
         listId={list}
+        label={t(label)}
         placeholder={t(placeholder)}
         hint={hint ? t(hint) : undefined}
       />
@@ -119,39 +140,55 @@ export function CardEditor(props: Props) {
   return (
     <div className="view card-editor">
       <OptionLists prefix="card" options={fieldOptions} />
-      <div className="view-header">
+      <div className="view-header sticky-actions">
         <h1>{saved ? t('Edit card') : t('New card')}</h1>
         <div className="actions">
           {saved ? (
-            <button type="button" className="btn danger" onClick={() => props.onDelete(card.id)}>
-              <Trash2 size={16} /> {t('Delete card')}
-            </button>
+            <AsyncButton className="btn danger" icon={<Trash2 size={16} />} onRun={() => props.onDelete(card.id)}>
+              {t('Delete card')}
+            </AsyncButton>
           ) : null}
           {saved && card.status !== 'frozen' ? (
-            <button type="button" className="btn" onClick={() => props.onFreeze(card.id)}>
-              <Snowflake size={16} /> {t('Freeze')}
-            </button>
+            <AsyncButton className="btn" icon={<Snowflake size={16} />} onRun={() => props.onFreeze(card.id)}>
+              {t('Freeze')}
+            </AsyncButton>
           ) : null}
           {saved && card.status === 'frozen' ? (
-            <button type="button" className="btn" onClick={() => props.onUnfreeze(card.id)}>
-              <Sun size={16} /> {t('Unfreeze')}
-            </button>
+            <AsyncButton className="btn" icon={<Sun size={16} />} onRun={() => props.onUnfreeze(card.id)}>
+              {t('Unfreeze')}
+            </AsyncButton>
           ) : null}
           <button type="button" className="btn" onClick={onCancel}>
             {t('Cancel')}
           </button>
-          <button type="button" className="btn primary" disabled={saving} onClick={save}>
-            <Save size={16} /> {t('Save')}
-          </button>
+          <AsyncButton className="btn primary" icon={<Save size={16} />} onRun={save}>
+            {t('Save')}
+          </AsyncButton>
         </div>
+        {saveError ? <div className="save-error">{saveError}</div> : null}
       </div>
       {saveError ? <div className="save-error">{saveError}</div> : null}
+      {duplicates.length > 0 ? (
+        <div className="duplicate-warning" role="status">
+          <strong>{t('Possible duplicate')}:</strong>
+          <ul>
+            {duplicates.map((d) => (
+              <li key={d.candidate.id}>
+                <button type="button" className="link" onClick={() => props.onOpenCard(d.candidate.id)}>
+                  {fullName(d.candidate)}
+                </button>{' '}
+                <span className="muted">({d.reasons.map((r) => t(DUPLICATE_REASONS[r] ?? r)).join(', ')})</span>
+              </li>
+            ))}
+          </ul>
+        </div>
+      ) : null}
 
       <div className="sections">
         <Section title={t('Identity')}>
-          {text('firstName', 'First name')}
-          {text('lastName', 'Last name')}
-          {text('nickname', 'Nickname')}
+          {text('firstName', k('First name'))}
+          {text('lastName', k('Last name'))}
+          {text('nickname', k('Nickname'))}
           <Field label={t('Gender')}>
             <select name="gender" value={card.gender} onChange={(e) => setText('gender', e.target.value)}>
               <option value="male">{t('Male')}</option>
@@ -159,7 +196,7 @@ export function CardEditor(props: Props) {
             </select>
           </Field>
           <Field label={t('Birth date')}>
-            <input type="date" name="birthDate" value={birthDate} onChange={(e) => setText('birthDate', e.target.value)} />
+            <DateInput name="birthDate" value={birthDate} placeholder={t('Date format')} onChange={(iso) => setText('birthDate', iso)} />
           </Field>
           <Field label={t('Hebrew date')}>
             <div className="readonly" data-testid="hebrew-date">
@@ -169,48 +206,48 @@ export function CardEditor(props: Props) {
         </Section>
 
         <Section title={t('Contact')}>
-          {text('phone', 'Phone', { ltr: true })}
-          {text('phone2', 'Phone 2', { ltr: true })}
-          {text('email', 'Email', { ltr: true })}
-          {text('city', 'City', { list: 'card-city' })}
-          {text('address', 'Address', { wide: true })}
+          {text('phone', k('Phone'), { ltr: true })}
+          {text('phone2', k('Phone 2'), { ltr: true })}
+          {text('email', k('Email'), { ltr: true })}
+          {text('city', k('City'), { list: 'card-city' })}
+          {text('address', k('Address'), { wide: true })}
         </Section>
 
         <Section title={t('Background')}>
-          {tags('community', 'Edah', 'card-edah', 'Edah placeholder', 'Edah hint')}
-          {tags('kehillah', 'Kehillah', 'card-kehillah', 'Kehillah placeholder', 'Tags hint')}
-          {text('religiosity', 'Religiosity', { list: 'card-religiosity' })}
-          {text('style', 'Style', { list: 'card-style', placeholder: 'Style placeholder' })}
-          {text('school', 'School', { list: 'card-school' })}
-          {text('education', 'Education', { list: 'card-education' })}
-          {text('occupation', 'Occupation', { list: 'card-occupation' })}
-          {text('workplace', 'Workplace', { wide: true })}
+          {tags('community', k('Edah'), 'card-edah', k('Edah placeholder'), k('Edah hint'))}
+          {tags('kehillah', k('Kehillah'), 'card-kehillah', k('Kehillah placeholder'), k('Tags hint'))}
+          {text('religiosity', k('Religiosity'), { list: 'card-religiosity' })}
+          {text('style', k('Style'), { list: 'card-style', placeholder: k('Style placeholder') })}
+          {text('school', k('School'), { list: 'card-school' })}
+          {text('education', k('Education'), { list: 'card-education' })}
+          {text('occupation', k('Occupation'), { list: 'card-occupation' })}
+          {text('workplace', k('Workplace'), { wide: true })}
         </Section>
 
         <Section title={t('Family')}>
-          {text('fatherName', 'Father')}
-          {text('motherName', 'Mother')}
-          {num('siblingsCount', 'Siblings')}
-          {text('parentsCity', 'Parents city', { list: 'card-city' })}
-          {area('familyBackground', 'Family background', { wide: true })}
+          {text('fatherName', k('Father'))}
+          {text('motherName', k('Mother'))}
+          {num('siblingsCount', k('Siblings'))}
+          {text('parentsCity', k('Parents city'), { list: 'card-city' })}
+          {area('familyBackground', k('Family background'), { wide: true })}
         </Section>
 
         <Section title={t('Personal')}>
-          {num('heightCm', 'Height (cm)')}
-          {text('appearance', 'Appearance', { list: 'card-appearance' })}
-          {text('hobbies', 'Hobbies')}
-          {area('personality', 'Personality', { wide: true })}
-          {area('health', 'Health')}
+          {num('heightCm', k('Height (cm)'))}
+          {text('appearance', k('Appearance'), { list: 'card-appearance' })}
+          {text('hobbies', k('Hobbies'))}
+          {area('personality', k('Personality'), { wide: true })}
+          {area('health', k('Health'))}
         </Section>
 
         <Section title={t('Expectations')}>
-          {num('wantAgeMin', 'Want age from')}
-          {num('wantAgeMax', 'Want age to')}
-          {tags('wantCommunity', 'Want community', 'card-edah', 'Edah placeholder')}
-          {tags('wantKehillah', 'Want kehillah', 'card-kehillah', 'Kehillah placeholder')}
-          {text('wantEducation', 'Want education', { list: 'card-education' })}
-          {text('wantOccupation', 'Want occupation', { list: 'card-occupation' })}
-          {area('wantNotes', 'Want notes', { full: true })}
+          {num('wantAgeMin', k('Want age from'))}
+          {num('wantAgeMax', k('Want age to'))}
+          {tags('wantCommunity', k('Want community'), 'card-edah', k('Edah placeholder'))}
+          {tags('wantKehillah', k('Want kehillah'), 'card-kehillah', k('Kehillah placeholder'))}
+          {text('wantEducation', k('Want education'), { list: 'card-education' })}
+          {text('wantOccupation', k('Want occupation'), { list: 'card-occupation' })}
+          {area('wantNotes', k('Want notes'), { full: true })}
         </Section>
 
         <Section title={t('References')} full>
@@ -242,8 +279,8 @@ export function CardEditor(props: Props) {
         </Section>
 
         <Section title={t('Notes')} full>
-          {area('shadchanNotes', 'Shadchan notes', { hint: 'Shadchan notes hint', wide: true })}
-          {area('privateNotes', 'Private notes', { hint: 'Private notes hint', wide: true })}
+          {area('shadchanNotes', k('Shadchan notes'), { hint: k('Shadchan notes hint'), wide: true })}
+          {area('privateNotes', k('Private notes'), { hint: k('Private notes hint'), wide: true })}
         </Section>
 
         <Section title={t('Photos')} full>
@@ -253,15 +290,12 @@ export function CardEditor(props: Props) {
             <div className="photos">
               {photos.map((p, i) => (
                 <div className="thumb" key={p.id}>
-                  <img src={p.dataUrl} alt={p.filename} onClick={() => setPhotoIndex(i)} />
-                  <button
-                    type="button"
-                    className="thumb-del"
-                    aria-label={t('Delete')}
-                    onClick={() => props.onDeletePhoto(card.id, p)}
-                  >
-                    <X size={12} />
+                  <button type="button" className="thumb-open" aria-label={`${t('Photos')} ${i + 1}`} onClick={() => setPhotoIndex(i)}>
+                    <PhotoImg t={t} photo={p} />
                   </button>
+                  <AsyncButton className="thumb-del" aria-label={t('Delete photo')} title={t('Delete photo')} onRun={() => props.onDeletePhoto(card.id, p)}>
+                    <X size={12} />
+                  </AsyncButton>
                 </div>
               ))}
               <input
@@ -269,18 +303,41 @@ export function CardEditor(props: Props) {
                 name="photos"
                 accept="image/jpeg,image/png,image/webp,image/gif"
                 multiple
+                disabled={(props.uploads ?? []).some((u) => u.state === 'waiting' || u.state === 'sending')}
                 onChange={(e) => {
                   const files = Array.from(e.target.files ?? []);
                   e.target.value = '';
-                  if (files.length > 0) props.onAddPhotos(card.id, files);
+                  if (files.length > 0) void props.onAddPhotos(card.id, files);
                 }}
               />
             </div>
           )}
+          {saved && props.uploads && props.uploads.length > 0 ? <UploadList t={t} uploads={props.uploads} /> : null}
         </Section>
       </div>
       <PhotoLightbox t={t} photos={photos} index={photoIndex} onIndexChange={setPhotoIndex} onClose={() => setPhotoIndex(-1)} />
     </div>
+  );
+}
+
+function UploadList({ t, uploads }: { t: Translate; uploads: Upload[] }) {
+  return (
+    <ul className="uploads" aria-live="polite">
+      {uploads.map((u) => (
+        <li key={u.key} className={`upload ${u.state}`}>
+          {u.state === 'refused' ? (
+            <TriangleAlert size={14} aria-hidden="true" />
+          ) : u.state === 'done' ? (
+            <Check size={14} aria-hidden="true" />
+          ) : (
+            <LoaderCircle size={14} className={u.state === 'sending' ? 'spinner' : undefined} aria-hidden="true" />
+          )}{' '}
+          <bdi className="file">{u.name}</bdi>
+          {' — '}
+          {u.state === 'refused' ? t(u.message ?? '') : t(u.state === 'sending' ? 'uploading…' : u.state === 'done' ? 'added' : 'waiting…')}
+        </li>
+      ))}
+    </ul>
   );
 }
 
@@ -312,4 +369,30 @@ function Field(props: { label: string; children: ReactNode; wide?: boolean; full
     );
   }
   return <label className={cls}>{body}</label>;
+}
+
+/**
+ * Cards that may be this same person, asked for once typing in the name, phones, e-mail or
+ * birth date pauses. Only those fields travel: the photos the editor holds stay here.
+ */
+function usePossibleDuplicates(card: Candidate, find: (card: Candidate) => Promise<Duplicate[] | null>): Duplicate[] {
+  const [found, setFound] = useState<Duplicate[]>([]);
+  const { id, firstName, lastName, phone, phone2, email } = card;
+  const birthDate = card.birthDate ?? '';
+  useEffect(() => {
+    let current = true;
+    const timer = window.setTimeout(() => {
+      const probe = { ...card, photos: null, references: [] };
+      find(probe)
+        .then((list) => current && setFound(list ?? []))
+        .catch(() => current && setFound([]));
+    }, DUPLICATE_CHECK_DELAY_MS);
+    return () => {
+      current = false;
+      window.clearTimeout(timer);
+    };
+    // Only the compared fields start a new check; the other fields and the callback do not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [id, firstName, lastName, phone, phone2, email, birthDate]);
+  return found;
 }

@@ -1,8 +1,10 @@
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { FileDown, Pencil, Snowflake, Sun, Trash2 } from 'lucide-react';
 import type { Candidate } from '../../backend';
 import type { Translate } from '../../i18n';
+import { AsyncButton } from '../../components/AsyncButton';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
+import { PhotoImg } from '../../components/PhotoImg';
 import { effectiveAge, fullName, genderLabelKey, isFromWeb, statusClass, statusLabelKey } from '../../components/status';
 import { SuggestionsPanel, type SuggestionsPanelProps } from './SuggestionsPanel';
 
@@ -10,20 +12,23 @@ interface Props {
   t: Translate;
   card: Candidate | null;
   onEdit: (card: Candidate) => void;
-  onDelete: (id: number) => void;
-  onExportPDF: (id: number) => void;
-  onFreeze: (id: number) => void;
-  onUnfreeze: (id: number) => void;
+  onDelete: (id: number) => Promise<void> | void;
+  onExportPDF: (id: number) => Promise<void> | void;
+  onFreeze: (id: number) => Promise<void> | void;
+  onUnfreeze: (id: number) => Promise<void> | void;
+  /** Where the last export went, under the header. */
+  exportNotice?: ReactNode;
   suggestions: Omit<SuggestionsPanelProps, 't' | 'card'>;
 }
 
 /** One candidate's card beside the partners suggested for it. */
-export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onUnfreeze, suggestions }: Props) {
+export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onUnfreeze, exportNotice, suggestions }: Props) {
   const [photoIndex, setPhotoIndex] = useState(-1);
   if (!card) return <div className="view muted">{t('Loading…')}</div>;
   const age = effectiveAge(card);
   const photos = card.photos ?? [];
   const refs = card.references ?? [];
+  // Each value keeps its own direction, so a Hebrew town or community reads right in English too.
   const line = [
     t(genderLabelKey(card.gender)),
     `${t('Age')} ${age || '—'}`,
@@ -31,62 +36,78 @@ export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onU
     card.city || '—',
     card.community || '—',
     ...(card.kehillah ? [card.kehillah] : []),
-  ];
+  ].map((part, i) => (
+    <span key={i}>
+      {i > 0 ? ' · ' : null}
+      <bdi>{part}</bdi>
+    </span>
+  ));
   return (
     <div className="view card-view">
       <div className="view-header">
         <div>
-          <h1>{fullName(card) || `#${card.id}`}</h1>
-          <div className="muted">{line.join(' · ')}</div>
+          <h1>
+            <bdi>{fullName(card) || `#${card.id}`}</bdi>
+          </h1>
+          <div className="muted card-line">{line}</div>
           <div>
             {t('Status:')} <span className={statusClass(card.status)}>{t(statusLabelKey(card.status))}</span>
           </div>
           {isFromWeb(card) ? <div className="web">{t('From website')}</div> : null}
         </div>
         <div className="actions">
-          <button type="button" className="btn danger" onClick={() => onDelete(card.id)}>
-            <Trash2 size={16} /> {t('Delete card')}
-          </button>
+          <AsyncButton className="btn danger" icon={<Trash2 size={16} />} onRun={() => onDelete(card.id)}>
+            {t('Delete card')}
+          </AsyncButton>
           <button type="button" className="btn" onClick={() => onEdit(card)}>
             <Pencil size={16} /> {t('Edit')}
           </button>
-          <button type="button" className="btn" onClick={() => onExportPDF(card.id)}>
-            <FileDown size={16} /> {t('Export PDF')}
-          </button>
+          <AsyncButton className="btn" icon={<FileDown size={16} />} onRun={() => onExportPDF(card.id)}>
+            {t('Export PDF')}
+          </AsyncButton>
           {card.status !== 'frozen' ? (
-            <button type="button" className="btn" onClick={() => onFreeze(card.id)}>
-              <Snowflake size={16} /> {t('Freeze')}
-            </button>
+            <AsyncButton className="btn" icon={<Snowflake size={16} />} onRun={() => onFreeze(card.id)}>
+              {t('Freeze')}
+            </AsyncButton>
           ) : (
-            <button type="button" className="btn" onClick={() => onUnfreeze(card.id)}>
-              <Sun size={16} /> {t('Unfreeze')}
-            </button>
+            <AsyncButton className="btn" icon={<Sun size={16} />} onRun={() => onUnfreeze(card.id)}>
+              {t('Unfreeze')}
+            </AsyncButton>
           )}
         </div>
       </div>
+      {exportNotice}
       <div className="card-columns">
         <section className="panel details">
           <h2>{t('Details')}</h2>
           <dl>
             <dt>{t('Phone:')}</dt>
             <dd>
-              <span dir="ltr">{card.phone || '—'}</span>
+              <bdi dir="ltr">{card.phone || '—'}</bdi>
             </dd>
             <dt>{t('Occupation:')}</dt>
-            <dd>{card.occupation || '—'}</dd>
+            <dd>
+              <bdi>{card.occupation || '—'}</bdi>
+            </dd>
             <dt>{t('Education:')}</dt>
-            <dd>{card.education || '—'}</dd>
+            <dd>
+              <bdi>{card.education || '—'}</bdi>
+            </dd>
             <dt>{t('Height:')}</dt>
             <dd>{card.heightCm ? `${card.heightCm} ${t('cm')}` : '—'}</dd>
             <dt>{t('Style:')}</dt>
-            <dd>{card.style || '—'}</dd>
+            <dd>
+              <bdi>{card.style || '—'}</bdi>
+            </dd>
           </dl>
           {photos.length > 0 ? (
             <>
               <h3>{t('Photos')}</h3>
               <div className="photos small">
                 {photos.map((p, i) => (
-                  <img key={p.id} className="thumb80" src={p.dataUrl} alt={p.filename} onClick={() => setPhotoIndex(i)} />
+                  <button key={p.id} type="button" className="thumb-btn" aria-label={`${t('Photos')} ${i + 1}`} onClick={() => setPhotoIndex(i)}>
+                    <PhotoImg t={t} className="thumb80" photo={p} />
+                  </button>
                 ))}
               </div>
             </>
@@ -94,13 +115,17 @@ export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onU
           {card.shadchanNotes ? (
             <>
               <h3>{t('Shadchan notes')}</h3>
-              <p className="pre">{card.shadchanNotes}</p>
+              <p className="pre" dir="auto">
+                {card.shadchanNotes}
+              </p>
             </>
           ) : null}
           {card.privateNotes ? (
             <>
               <h3>{t('Private notes')}</h3>
-              <p className="pre private">{card.privateNotes}</p>
+              <p className="pre private" dir="auto">
+                {card.privateNotes}
+              </p>
             </>
           ) : null}
           {refs.length > 0 ? (
@@ -108,7 +133,7 @@ export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onU
               <h3>{t('References')}</h3>
               {refs.map((r, i) => (
                 <div key={r.id ?? i}>
-                  {r.name} · <span dir="ltr">{r.phone}</span> · {r.note}
+                  <bdi>{r.name}</bdi> · <bdi dir="ltr">{r.phone}</bdi> · <bdi>{r.note}</bdi>
                 </div>
               ))}
             </>

@@ -1,8 +1,12 @@
-import { useState } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { FileDown } from 'lucide-react';
-import type { Candidate, CompareResult } from '../../backend';
+import { App, type Candidate, type CompareResult, type ScoreExplanation } from '../../backend';
 import type { Translate } from '../../i18n';
+import { BackArrow } from '../../components/BackArrow';
+import { AsyncButton } from '../../components/AsyncButton';
+import { PhotoImg } from '../../components/PhotoImg';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
+import { ScoreBreakdown } from '../../components/ScoreBreakdown';
 import { fullName } from '../../components/status';
 import { canStartFromCompare, compareRows, rowMatches, scoreClass } from './compare';
 
@@ -10,16 +14,34 @@ interface Props {
   t: Translate;
   comparison: CompareResult | null;
   onBack: () => void;
-  onExportPDF: (a: number, b: number) => void;
-  onManageMeetings: (partnerId: number) => void;
+  onExportPDF: (a: number, b: number) => Promise<void> | void;
+  onManageMeetings: (partnerId: number) => Promise<void> | void;
   onReject: (partnerId: number) => void;
+  /** Where the last export went, under the buttons. */
+  exportNotice?: ReactNode;
 }
 
-export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetings, onReject }: Props) {
+export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetings, onReject, exportNotice }: Props) {
   const [viewer, setViewer] = useState<{ who: 'a' | 'b'; index: number }>({ who: 'a', index: -1 });
+  const [explanation, setExplanation] = useState<ScoreExplanation | null>(null);
+  const idA = comparison?.a?.id ?? 0;
+  const idB = comparison?.b?.id ?? 0;
+  useEffect(() => {
+    setExplanation(null);
+    if (!idA || !idB) return;
+    let current = true;
+    App.ExplainScore(idA, idB)
+      .then((e) => current && setExplanation(e))
+      .catch(() => {
+        /* the score is shown without its breakdown */
+      });
+    return () => {
+      current = false;
+    };
+  }, [idA, idB, comparison]);
   const back = (
     <button type="button" className="btn" onClick={onBack}>
-      ← {t('Back')}
+      <BackArrow /> {t('Back')}
     </button>
   );
   if (!comparison || !comparison.a || !comparison.b) {
@@ -36,11 +58,21 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
   const startOk = canStartFromCompare(a, b);
   const strip = (who: 'a' | 'b', c: Candidate) => (
     <div className="compare-photos">
-      <h3>{fullName(c)}</h3>
+      <h3>
+        <bdi>{fullName(c)}</bdi>
+      </h3>
       {c.photos && c.photos.length > 0 ? (
         <div className="photos small">
           {c.photos.map((p, i) => (
-            <img key={p.id} className="thumb80" src={p.dataUrl} alt={p.filename} onClick={() => setViewer({ who, index: i })} />
+            <button
+              key={p.id}
+              type="button"
+              className="thumb-btn"
+              aria-label={`${t('Photos')} ${i + 1}`}
+              onClick={() => setViewer({ who, index: i })}
+            >
+              <PhotoImg t={t} className="thumb80" photo={p} />
+            </button>
           ))}
         </div>
       ) : (
@@ -49,31 +81,40 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
     </div>
   );
   const value = (v: string, match: boolean, ltr?: boolean) =>
-    v.trim() === '' ? <span className="missing">—</span> : <span className={match ? 'match' : undefined} dir={ltr ? 'ltr' : undefined}>{v}</span>;
+        v.trim() === '' ? (
+      <span className="missing">—</span>
+    ) : (
+      <bdi className={match ? 'match' : undefined} dir={ltr ? 'ltr' : 'auto'}>
+        {v}
+      </bdi>
+    );
 
   return (
     <div className="view compare-view">
       <div className="actions">
         {back}
-        <button type="button" className="btn" onClick={() => a.id && b.id && onExportPDF(a.id, b.id)}>
-          <FileDown size={16} /> {t('Export PDF')}
-        </button>
-        <button
-          type="button"
+        <AsyncButton className="btn" icon={<FileDown size={16} />} onRun={() => (a.id && b.id ? onExportPDF(a.id, b.id) : undefined)}>
+          {t('Export PDF')}
+        </AsyncButton>
+        <AsyncButton
           className="btn primary"
           disabled={!startOk}
           title={startOk ? undefined : t('Cannot start meetings while busy')}
-          onClick={() => onManageMeetings(b.id)}
+          onRun={() => onManageMeetings(b.id)}
         >
           {t('Manage meetings')}
-        </button>
+        </AsyncButton>
         <button type="button" className="btn danger" onClick={() => onReject(b.id)}>
           {t('Reject match')}
         </button>
       </div>
+      {exportNotice}
       <section className="panel score-panel">
         <div className="muted">{t('Compatibility')}</div>
         <div className={`score ${scoreClass(score)}`}>{score}%</div>
+        {explanation ? (
+          <ScoreBreakdown t={t} explanation={explanation} nameA={fullName(a)} nameB={fullName(b)} shownScore={score} className="inline" />
+        ) : null}
         <div>
           {matching} / {rows.length} {t('Matching fields')}
         </div>
@@ -88,12 +129,16 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
             <tr>
               <th className="pad">{t('Field')}</th>
               <th className="pad">
-                {fullName(a)}
-                <div className="sub muted">{a.hebrewBirthLabel}</div>
+                <bdi>{fullName(a)}</bdi>
+                <div className="sub muted">
+                  <bdi>{a.hebrewBirthLabel}</bdi>
+                </div>
               </th>
               <th className="pad">
-                {fullName(b)}
-                <div className="sub muted">{b.hebrewBirthLabel}</div>
+                <bdi>{fullName(b)}</bdi>
+                <div className="sub muted">
+                  <bdi>{b.hebrewBirthLabel}</bdi>
+                </div>
               </th>
             </tr>
           </thead>

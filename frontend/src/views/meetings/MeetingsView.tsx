@@ -1,7 +1,11 @@
 import { useMemo, useState } from 'react';
 import { Pencil, Trash2 } from 'lucide-react';
 import type { Meeting } from '../../backend';
-import type { Translate } from '../../i18n';
+import { countText, type Translate } from '../../i18n';
+import { BackArrow } from '../../components/BackArrow';
+import { DateInput } from '../../components/DateInput';
+import { textDir } from '../../components/textDir';
+import { AsyncButton } from '../../components/AsyncButton';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
@@ -10,21 +14,24 @@ import {
   emptyDraft,
   formatMeetingTime,
   meetingExtractors,
+  joinWhen,
   meetingFromDraft,
+  splitWhen,
   type MeetingDraft,
   type OpenPair,
 } from './meetings';
+import { k } from '../../i18n';
 
 interface Props {
   t: Translate;
   open: OpenPair | null;
-  onBack: () => void;
+  onBack: () => Promise<void> | void;
   /** Stores the meeting and reloads the list; rejects when it could not be stored. */
   onSaveMeeting: (m: Meeting) => Promise<void>;
-  onDeleteMeeting: (id: number) => void;
-  onInterested: () => void;
-  onDrop: () => void;
-  onDeletePair: () => void;
+  onDeleteMeeting: (id: number) => Promise<void> | void;
+  onInterested: () => Promise<void> | void;
+  onDrop: () => Promise<void> | void;
+  onDeletePair: () => Promise<void> | void;
 }
 
 /** One pair's meetings: the editor, the list and the buttons that end the match. */
@@ -34,9 +41,9 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
   const meetings = open?.meetings;
   const sorted = useMemo(() => sortRows(meetings ?? [], sort.column, sort.dir, meetingExtractors), [meetings, sort]);
   const back = (
-    <button type="button" className="btn" onClick={onBack}>
-      ← {t('Back')}
-    </button>
+    <AsyncButton className="btn" onRun={onBack}>
+      <BackArrow /> {t('Back')}
+    </AsyncButton>
   );
   if (!open) {
     return (
@@ -48,34 +55,34 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
   }
   const { pair, a, b } = open;
   const edit = (key: keyof MeetingDraft, value: string) => setDraft({ ...draft, [key]: value });
-  const save = () => {
+  const when = splitWhen(draft.when);
+  const save = () =>
     onSaveMeeting(meetingFromDraft(draft, pair.id)).then(
       () => setDraft(emptyDraft),
       () => {
         // The editor keeps what was typed, so the matchmaker can try again.
       },
     );
-  };
   const header = (column: string, label: string) => <SortableHeader column={column} label={t(label)} sort={sort} onSort={setSort} />;
 
   return (
     <div className="view meetings-view">
       <div className="actions top-bar">
         {back}
-        <button type="button" className="btn primary" onClick={onInterested}>
+        <AsyncButton className="btn primary" onRun={onInterested}>
           {t('Interested in marriage')}
-        </button>
-        <button type="button" className="btn" onClick={onDrop}>
+        </AsyncButton>
+        <AsyncButton className="btn" onRun={onDrop}>
           {t('Drop match')}
-        </button>
-        <button type="button" className="btn danger" onClick={onDeletePair}>
+        </AsyncButton>
+        <AsyncButton className="btn danger" onRun={onDeletePair}>
           {t('Delete match')}
-        </button>
+        </AsyncButton>
       </div>
       <section className="panel pair-title">
         <h2>{t('Manage meetings')}</h2>
         <div>
-          {fullName(a)} ↔ {fullName(b)} · {t('Score')} {pair.score}% ·{' '}
+          <bdi>{fullName(a)}</bdi> ↔ <bdi>{fullName(b)}</bdi> · {t('Score')} {pair.score}% ·{' '}
           <span className={`pair-status ${pairStatusClass(pair.status)}`}>
             {t('Status')} {t(pairStatusLabelKey(pair.status))}
           </span>
@@ -86,24 +93,40 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
           <h2>{draft.id ? t('Edit meeting') : t('New meeting')}</h2>
           <label className="field">
             <span>{t('Title')}</span>
-            <input name="title" value={draft.title} onChange={(e) => edit('title', e.target.value)} />
+            <input name="title" dir={textDir(draft.title)} value={draft.title} onChange={(e) => edit('title', e.target.value)} />
           </label>
           <label className="field">
             <span>{t('Color')}</span>
             <input type="color" name="color" value={draft.color} onChange={(e) => edit('color', e.target.value)} />
           </label>
-          <label className="field">
+          <div className="field" role="group" aria-label={t('Date and time')}>
             <span>{t('Date and time')}</span>
-            <input type="datetime-local" name="when" value={draft.when} onChange={(e) => edit('when', e.target.value)} />
-          </label>
+            <div className="date-time">
+              <DateInput
+                key={draft.id}
+                name="whenDate"
+                value={when.date}
+                placeholder={t('Date format')}
+                label={t('Date and time')}
+                onChange={(date) => edit('when', joinWhen(date, when.time))}
+              />
+              <input
+                type="time"
+                name="whenTime"
+                aria-label={t('Time')}
+                value={when.time}
+                onChange={(e) => edit('when', joinWhen(when.date, e.target.value))}
+              />
+            </div>
+          </div>
           <label className="field">
             <span>{t('Notes')}</span>
-            <textarea name="body" rows={4} value={draft.body} onChange={(e) => edit('body', e.target.value)} />
+            <textarea name="body" dir={textDir(draft.body)} rows={4} value={draft.body} onChange={(e) => edit('body', e.target.value)} />
           </label>
           <div className="actions">
-            <button type="button" className="btn primary" onClick={save}>
+            <AsyncButton className="btn primary" onRun={save}>
               {t('Save meeting')}
-            </button>
+            </AsyncButton>
           </div>
         </section>
         <section className="panel meeting-list">
@@ -113,14 +136,14 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
             <>
               <div className="results-line">
                 <span className="count">
-                  {sorted.length} {t('Meeting')}
+                  {countText(t, 'meetings', sorted.length)}
                 </span>
               </div>
               <table className="data-table meetings-table">
                 <thead>
                   <tr>
-                    {header('title', 'Title')}
-                    {header('when', 'Date and time')}
+                    {header('title', k('Title'))}
+                    {header('when', k('Date and time'))}
                     <th className="c-actions" />
                   </tr>
                 </thead>
@@ -128,16 +151,16 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
                   {sorted.map((m) => (
                     <tr key={m.id}>
                       <td>
-                        <span className="dot" style={{ background: m.color || emptyDraft.color }} /> {m.title || t('Meeting')}
+                        <span className="dot" style={{ background: m.color || emptyDraft.color }} /> {m.title ? <bdi>{m.title}</bdi> : t('Meeting')}
                       </td>
                       <td>{formatMeetingTime(m.startAt)}</td>
                       <td className="c-actions">
                         <button type="button" className="btn small" onClick={() => setDraft(draftFromMeeting(m))}>
                           <Pencil size={14} /> {t('Edit')}
                         </button>
-                        <button type="button" className="btn small danger" onClick={() => onDeleteMeeting(m.id)}>
-                          <Trash2 size={14} /> {t('Delete')}
-                        </button>
+                        <AsyncButton className="btn small danger" icon={<Trash2 size={14} />} onRun={() => onDeleteMeeting(m.id)}>
+                          {t('Delete')}
+                        </AsyncButton>
                       </td>
                     </tr>
                   ))}
