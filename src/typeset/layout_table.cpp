@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <numeric>
 
+#include <fmt/format.h>
+
+#include "typeset/paginate.hpp"
+#include "typeset/typeset.hpp"
+
 namespace kelvarinth::typeset {
 
 namespace {
@@ -187,6 +192,10 @@ Placed LayoutTable(LayoutContext& ctx, const Box& table, double x, double y, dou
     if (!rowFlow.Enabled() || rowFlow.PageOf(top) == rowFlow.PageOf(bottom - 0.02)) {
       parts.push_back({top, bottom});
     } else {
+      // An absurd cell (padding:1e9px) would make millions of parts and header copies.
+      if (rowFlow.PageOf(bottom) - rowFlow.PageOf(top) > kMaxPages) {
+        throw ConvertError(fmt::format("document longer than {} pages", kMaxPages));
+      }
       const double H = rowFlow.PageHeight();
       for (int page = rowFlow.PageOf(top); page <= rowFlow.PageOf(bottom - 0.02); ++page) {
         double from = page == rowFlow.PageOf(top) ? top : page * H + rowFlow.Reserve();
@@ -256,8 +265,9 @@ Placed LayoutTable(LayoutContext& ctx, const Box& table, double x, double y, dou
     const Box& row = *rows[i].row;
     size_t mark = ctx.list.items.size();
     RowResult r = layRow(row, 0, unpaginated, false);
-    double top = flow.Place(cursor, r.laid.height);
-    if (!paginate || top == cursor) {
+    double top = cursor;
+    // (Also at the top of a page: a row taller than a page is split, not sliced.)
+    if (!paginate || cursor + r.laid.height <= (flow.PageOf(cursor) + 1) * flow.PageHeight() + 0.01) {
       // It fits where it is: moved into place whole.
       ctx.list.TranslateRange(r.laid.start, r.laid.end, 0, top);
     } else {

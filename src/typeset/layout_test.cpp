@@ -398,6 +398,11 @@ TEST(Layout, TallRowIsSplitBetweenLinesUnderARepeatedHeader) {
   auto borders = perPage(dump, "border ");
   for (size_t p = 0; p < borders.size(); ++p) EXPECT_GE(borders[p].size(), 2u) << "page " << p + 1;
 
+  // A row taller than a page that starts at the top of one is split as well.
+  std::string atTop = render(document(css, "<table><tbody><tr><td>" + tall + "</td></tr></tbody></table>"), d);
+  for (const Word& w : words(atTop)) EXPECT_LT(w.baseline, d.pageHeight - d.marginBottom) << w.text;
+  EXPECT_EQ(words(atTop).size(), 24u);
+
   // A row that fits in what is left of the page is not split.
   std::string shortRow = render(document(css, "<div style='height:100pt'></div><table><tr><td><p>x1</p><p>x2</p></td></tr></table>"), d);
   for (const Word& w : words(shortRow)) EXPECT_EQ(w.page, 1) << w.text;
@@ -428,6 +433,9 @@ TEST(Layout, AnAbsurdlyTallBoxIsRefusedNotPaginated) {
   // Once millions of pages, each holding a copy of the box: gigabytes before any output.
   for (const char* css : {"div{padding:1e9px}", "div{height:1e12px;background:#eee}"}) {
     EXPECT_THROW(render(document(css, "<div>א</div>")), ConvertError) << css;
+  }
+  for (const char* css : {"td{padding:1e9px}", "td{height:1e12px}"}) {
+    EXPECT_THROW(render(document(css, "<table><tr><td>א</td></tr></table>")), ConvertError) << css;
   }
 }
 

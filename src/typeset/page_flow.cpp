@@ -1,5 +1,6 @@
 #include "typeset/page_flow.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvarinth::typeset {
@@ -10,7 +11,8 @@ constexpr double kEpsilon = 0.01;
 
 int PageFlow::PageOf(double y) const {
   if (!Enabled()) return 0;
-  return static_cast<int>(std::floor((y + kEpsilon) / pageHeight_));
+  // Clamped so that an absurd position converts to int; such a document is refused later.
+  return static_cast<int>(std::clamp(std::floor((y + kEpsilon) / pageHeight_), -1e9, 1e9));
 }
 
 bool PageFlow::AtPageTop(double y) const {
