@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Compile-only check of the Windows forms of the platform layer (configuration folder,
-# single-instance guard, opener) with mingw-w64, so they do not rot unseen.
+# single-instance guard, opener, file dialogs) with mingw-w64, so they do not rot unseen.
 # Usage: windows_check.sh SOURCE-ROOT GENERATED-HEADERS-DIR
 set -euo pipefail
 root=$1
@@ -10,6 +10,7 @@ files=(
   src/paths/paths.cpp src/paths/paths_windows.cpp
   src/singleinstance/signal.cpp src/singleinstance/guard_windows.cpp
   src/launcher/check.cpp src/launcher/open_windows.cpp
+  src/shell/win/file_dialogs_windows.cpp
 )
 status=0
 for f in "${files[@]}"; do

@@ -1,43 +1,28 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { HeartHandshake, Search, Settings as Gear, UserPlus } from 'lucide-react';
-import {
-  App,
-  errorText,
-  setWindowTheme,
-  type Candidate,
-  type CompareResult,
-  type FieldOptions,
-  type Meeting,
-  type Pair,
-  type Photo,
-  type SuggestOptions,
-  type Suggestion,
-} from './backend';
-import { makeT, normalizeLanguage, type Language } from './i18n';
+import { App, errorText, setWindowTheme } from './backend';
+import { makeT, normalizeLanguage, translateRefusal, type Language } from './i18n';
 import { readSettings, resolveTheme, writeSettings, type Theme } from './settings';
-import { syncResultLine } from './syncLine';
 import { AdBanner } from './components/AdBanner';
+import { useBackupNotice } from './backup/useBackupNotice';
 import { HelpMenu } from './components/HelpMenu';
 import { RejectDialog } from './components/RejectDialog';
 import { SettingsDialog, type SettingsValues } from './components/SettingsDialog';
-import { fullName } from './components/status';
+import type { Nav, ViewName } from './views/nav';
 import { SearchView } from './views/search/SearchView';
-import { emptySearchForm, toSearchFilter, type SearchForm } from './views/search/filter';
+import { useSearch } from './views/search/useSearch';
 import { CardEditor } from './views/card-editor/CardEditor';
-import { editableCopy, newCandidate } from './views/card-editor/newCandidate';
-import { readAsDataURL } from './views/card-editor/readFile';
 import { CardView } from './views/card/CardView';
-import { autoSelect, defaultSuggestOptions, REJECTION_REASONS, scoreForMeetings } from './views/card/suggestions';
+import { useCard } from './views/card/useCard';
+import { REJECTION_REASONS } from './views/card/suggestions';
+import { useMatching, type MatchingStore } from './views/matching/useMatching';
 import { CompareView } from './views/compare/CompareView';
 import { MeetingsView } from './views/meetings/MeetingsView';
-import type { OpenPair } from './views/meetings/meetings';
+import { useMeetings } from './views/meetings/useMeetings';
 import { ActiveMatchesView } from './views/active/ActiveMatchesView';
+import { useSync } from './sync/useSync';
 import appIcon from './assets/icon.svg';
 import { deployment } from './deployment';
-
-export type ViewName = 'search' | 'form' | 'card' | 'compare' | 'meetings' | 'active';
-
-const SYNC_INTERVAL_MS = 45_000;
 
 function localStore(): Storage | undefined {
   try {
@@ -74,49 +59,34 @@ export function AppShell() {
   const [theme, setTheme] = useState<Theme>('dark');
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [dialog, setDialog] = useState<SettingsValues>({ language: 'he', theme: 'dark', syncEnabled: true });
-  const [searchForm, setSearchForm] = useState<SearchForm>(emptySearchForm);
-  const [rows, setRows] = useState<Candidate[]>([]);
-  const [fieldOptions, setFieldOptions] = useState<FieldOptions>({});
-  const [editedCard, setEditedCard] = useState<Candidate | null>(null);
-  const [openCard, setOpenCard] = useState<Candidate | null>(null);
-  const [activePairs, setActivePairs] = useState<Pair[]>([]);
-  const [activeNames, setActiveNames] = useState<Record<number, string>>({});
-  const [suggestions, setSuggestions] = useState<Suggestion[]>([]);
-  const [suggestOptions, setSuggestOptions] = useState<SuggestOptions>(defaultSuggestOptions);
-  const [selectedId, setSelectedId] = useState(0);
-  const [comparison, setComparison] = useState<CompareResult | null>(null);
-  const [rejectFor, setRejectFor] = useState(0);
-  const [openPair, setOpenPair] = useState<OpenPair | null>(null);
   const [version, setVersion] = useState('');
-  const [syncing, setSyncing] = useState(false);
-  const [syncLine, setSyncLine] = useState('');
-  const [syncUrl, setSyncUrl] = useState('');
 
   const t = useMemo(() => makeT(language), [language]);
+  const viewRef = useRef(view);
+  viewRef.current = view;
 
-  // Handlers started by timers or after awaits must see the filter and card of now, not of
-  // the render that created them.
-  const formRef = useRef(searchForm);
-  formRef.current = searchForm;
-  const openRef = useRef(openCard);
-  openRef.current = openCard;
-  const tRef = useRef(t);
-  tRef.current = t;
-  const optionsRef = useRef(suggestOptions);
-  optionsRef.current = suggestOptions;
-  const selectedRef = useRef(selectedId);
-  selectedRef.current = selectedId;
-  const suggestionsRef = useRef(suggestions);
-  suggestionsRef.current = suggestions;
-  const pairRef = useRef(openPair);
-  pairRef.current = openPair;
+  const nav = useMemo<Nav>(
+    () => ({
+      show(v) {
+        viewRef.current = v;
+        setViewRaw(v);
+        setError('');
+      },
+      current: () => viewRef.current,
+      fail: (err) => setError(errorText(err)),
+      clearError: () => setError(''),
+    }),
+    [],
+  );
 
-  const setView = useCallback((v: ViewName) => {
-    setViewRaw(v);
-    setError('');
-  }, []);
-
-  const fail = useCallback((err: unknown) => setError(errorText(err)), []);
+  const search = useSearch(nav);
+  // The card store reaches the suggestions only from handlers, after both exist.
+  const matchingRef = useRef<MatchingStore | null>(null);
+  const card = useCard(nav, t, search, () => matchingRef.current!);
+  const matching = useMatching(nav, search, card);
+  matchingRef.current = matching;
+  const meetings = useMeetings(nav, search, card, matching);
+  const sync = useSync(nav, t, search, card, matching);
 
   const applyLanguage = useCallback((lang: Language) => {
     setLanguage(lang);
@@ -128,353 +98,44 @@ export function AppShell() {
     applyThemeToDocument(th);
   }, []);
 
-  const runSearch = useCallback(async () => {
-    setError('');
-    try {
-      const res = await App.SearchCandidates(toSearchFilter(formRef.current));
-      setRows(res ?? []);
-    } catch (err) {
-      fail(err);
-    }
-  }, [fail]);
-
-  const loadFieldOptions = useCallback(async () => {
-    try {
-      setFieldOptions((await App.ListFieldOptions()) ?? {});
-    } catch {
-      setFieldOptions({});
-    }
-  }, []);
-
-  const reloadOpenCard = useCallback(async () => {
-    const current = openRef.current;
-    if (!current || !current.id) return;
-    try {
-      setOpenCard(await App.GetCandidate(current.id));
-    } catch {
-      // The card stays as last shown; the next action will report a real problem.
-    }
-  }, []);
-
-  /** Throws on failure: whether that is shown depends on who asked. */
-  const fetchSuggestions = useCallback(async (id: number, opts?: SuggestOptions) => {
-    const list = (await App.SuggestMatches(id, opts ?? optionsRef.current)) ?? [];
-    setSuggestions(list);
-    if (!selectedRef.current) setSelectedId(autoSelect(list));
-  }, []);
-
-  const reloadSuggestions = useCallback(
-    async (opts?: SuggestOptions) => {
-      const current = openRef.current;
-      if (!current || !current.id) return;
-      try {
-        await fetchSuggestions(current.id, opts);
-      } catch {
-        // The list keeps its previous content.
-      }
-    },
-    [fetchSuggestions],
-  );
-
-  const runSync = useCallback(async () => {
-    setSyncing(true);
-    try {
-      const res = await App.SyncNow();
-      setSyncLine(syncResultLine(res, tRef.current));
-      await runSearch();
-      await reloadOpenCard();
-      await reloadSuggestions();
-    } catch (err) {
-      const msg = errorText(err);
-      setError(msg);
-      setSyncLine(msg);
-    } finally {
-      setSyncing(false);
-    }
-  }, [runSearch, reloadOpenCard, reloadSuggestions]);
-
   useEffect(() => {
     const stored = readSettings(localStore());
     applyLanguage(normalizeLanguage(stored.language));
     applyTheme(stored.theme ?? 'dark');
-    void loadFieldOptions();
-    void runSearch();
-    void runSync();
+    void search.loadFieldOptions();
+    void search.run();
+    void sync.run();
     App.AppInfo()
       .then((info) => setVersion(info?.version ?? ''))
       .catch(() => {});
-    const timer = window.setInterval(() => void runSync(), SYNC_INTERVAL_MS);
-    return () => window.clearInterval(timer);
+    return sync.startTimer();
     // Start-up runs once, when the shell is mounted.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
+  useBackupNotice(setError);
+
+  // After a restore nothing shown before can be trusted: close the cards and show the search
+  // again; the other views load their data afresh when they are opened.
+  const reloadAfterRestore = () => {
+    card.setOpen(null);
+    card.setEdited(null);
+    nav.show('search');
+    void search.loadFieldOptions();
+    void search.run();
+  };
+
   const openSearch = () => {
-    setView('search');
-    void runSearch();
-  };
-
-  const openNewCard = () => {
-    setEditedCard(newCandidate());
-    setView('form');
-  };
-
-  const openActive = async () => {
-    try {
-      const pairs = (await App.ListActivePairs()) ?? [];
-      const names: Record<number, string> = {};
-      for (const p of pairs) {
-        for (const id of [p.candidateAId, p.candidateBId]) {
-          if (id in names) continue;
-          try {
-            names[id] = fullName(await App.GetCandidate(id));
-          } catch {
-            names[id] = `#${id}`;
-          }
-        }
-      }
-      setActivePairs(pairs);
-      setActiveNames(names);
-      setView('active');
-    } catch {
-      // The list keeps what it showed; listing failures are not reported here.
-    }
-  };
-
-  const openCardById = async (id: number) => {
-    setError('');
-    try {
-      const card = await App.GetCandidate(id);
-      selectedRef.current = 0;
-      setSelectedId(0);
-      await fetchSuggestions(card.id);
-      setOpenCard(card);
-      setView('card');
-    } catch (err) {
-      fail(err);
-    }
-  };
-
-  const deleteCard = async (id: number) => {
-    if (!window.confirm(t('Confirm delete card'))) return;
-    setError('');
-    try {
-      await App.DeleteCandidate(id);
-      setOpenCard(null);
-      setEditedCard(null);
-      setView('search');
-      await runSearch();
-    } catch (err) {
-      fail(err);
-    }
-  };
-
-  const saveCard = async (card: Candidate) => {
-    const stored = await App.UpsertCandidate(card);
-    setOpenCard(stored);
-    openRef.current = stored;
-    setView('card');
-    void runSearch();
-    void loadFieldOptions();
-    void reloadSuggestions();
-  };
-
-  const compareWith = async (partnerId: number) => {
-    const current = openRef.current;
-    if (!current) return;
-    try {
-      const res = await App.CompareCandidates(current.id, partnerId);
-      const [pa, pb] = await Promise.all([App.ListCandidatePhotos(res.a.id), App.ListCandidatePhotos(res.b.id)]);
-      setComparison({ ...res, a: { ...res.a, photos: pa ?? [] }, b: { ...res.b, photos: pb ?? [] } });
-      setView('compare');
-    } catch {
-      // A comparison that cannot be made leaves the card view as it is.
-    }
-  };
-
-  const manageMeetings = async (partnerId: number) => {
-    const current = openRef.current;
-    if (!current || !partnerId) return;
-    setError('');
-    try {
-      const score = scoreForMeetings(current.id, partnerId, comparison, suggestionsRef.current);
-      const pair = await App.StartMeetings(current.id, partnerId, score);
-      await showPair(pair);
-      await reloadOpenCard();
-      void runSearch();
-      setView('meetings');
-    } catch (err) {
-      fail(err);
-    }
-  };
-
-  const showPair = async (pair: Pair) => {
-    const [a, b, meetings] = await Promise.all([
-      App.GetCandidate(pair.candidateAId),
-      App.GetCandidate(pair.candidateBId),
-      App.ListMeetings(pair.id),
-    ]);
-    setOpenPair({ pair, a, b, meetings: meetings ?? [] });
-  };
-
-  const openPairById = async (pairId: number) => {
-    try {
-      await showPair(await App.GetPair(pairId));
-      setView('meetings');
-    } catch {
-      // Failures in the meetings views leave them as they are.
-    }
-  };
-
-  const reloadMeetings = async () => {
-    const current = pairRef.current;
-    if (!current) return;
-    const meetings = (await App.ListMeetings(current.pair.id)) ?? [];
-    setOpenPair((p) => (p && p.pair.id === current.pair.id ? { ...p, meetings } : p));
-  };
-
-  const saveMeeting = async (m: Meeting) => {
-    await App.UpsertMeeting(m);
-    await reloadMeetings().catch(() => {});
-  };
-
-  const deleteMeeting = async (id: number) => {
-    try {
-      await App.DeleteMeeting(id);
-      await reloadMeetings();
-    } catch {
-      // The list keeps what it shows.
-    }
-  };
-
-  const markInterested = async () => {
-    const current = pairRef.current;
-    if (!current) return;
-    try {
-      await App.MarkInterested(current.pair.id);
-      setOpenPair((p) => (p ? { ...p, pair: { ...p.pair, status: 'interested' } } : p));
-      const [a, b] = await Promise.all([App.GetCandidate(current.a.id), App.GetCandidate(current.b.id)]);
-      setOpenPair((p) => (p ? { ...p, a, b } : p));
-    } catch {
-      // The view keeps its content.
-    }
-    void runSearch();
-  };
-
-  const endPair = async (drop: boolean) => {
-    const current = pairRef.current;
-    if (!current) return;
-    try {
-      await (drop ? App.DropPair(current.pair.id) : App.DeletePair(current.pair.id));
-      setView('search');
-      void runSearch();
-    } catch {
-      // The view keeps its content.
-    }
-  };
-
-  const confirmReject = async (reason: string, notes: string) => {
-    const current = openRef.current;
-    if (!current) return;
-    setError('');
-    await App.RejectPair(current.id, rejectFor, reason, notes);
-    setRejectFor(0);
-    await reloadOpenCard();
-    void runSearch();
-    await reloadSuggestions();
-    if (view === 'compare') setView('card');
-  };
-
-  const unreject = async (partnerId: number) => {
-    const current = openRef.current;
-    if (!current) return;
-    setError('');
-    try {
-      await App.CancelMatch(current.id, partnerId);
-      await reloadOpenCard();
-      void runSearch();
-      await fetchSuggestions(current.id);
-      setSelectedId(partnerId);
-    } catch (err) {
-      fail(err);
-    }
-  };
-
-  const exportComparePDF = async (a: number, b: number) => {
-    try {
-      const path = await App.ExportComparePDF(a, b);
-      if (path) await App.OpenExternalURL(path);
-    } catch (err) {
-      fail(err);
-    }
-  };
-
-  const reloadEdited = async (id: number) => {
-    setEditedCard(editableCopy(await App.GetCandidate(id)));
-  };
-
-  const setEditedStatus = async (id: number, frozen: boolean) => {
-    try {
-      await (frozen ? App.FreezeCandidate(id) : App.UnfreezeCandidate(id));
-      await reloadEdited(id);
-    } catch (err) {
-      fail(err);
-    }
-  };
-
-  const setOpenStatus = async (id: number, frozen: boolean) => {
-    try {
-      await (frozen ? App.FreezeCandidate(id) : App.UnfreezeCandidate(id));
-      setOpenCard(await App.GetCandidate(id));
-    } catch {
-      // The card view keeps what it shows when the status cannot be changed.
-    }
-  };
-
-  const addPhotos = async (id: number, files: File[]) => {
-    if (!id || files.length === 0) return;
-    try {
-      for (const file of files) {
-        const data = await readAsDataURL(file);
-        await App.AddCandidatePhotoBase64(id, file.name, data);
-      }
-    } catch {
-      // Upload failures are not shown; the reload below shows what was stored.
-    }
-    try {
-      await reloadEdited(id);
-    } catch (err) {
-      fail(err);
-    }
-  };
-
-  const deletePhoto = async (id: number, photo: Photo) => {
-    if (!id) return;
-    try {
-      await App.DeleteCandidatePhoto(photo.id);
-      await reloadEdited(id);
-    } catch (err) {
-      fail(err);
-    }
-  };
-
-  const exportCardPDF = async (id: number) => {
-    try {
-      const path = await App.ExportCandidatePDF(id);
-      if (path) await App.OpenExternalURL(path);
-    } catch (err) {
-      fail(err);
-    }
+    nav.show('search');
+    void search.run({ byUser: true });
   };
 
   const openSettings = () => {
     setDialog({ language, theme, syncEnabled: true });
     setSettingsOpen(true);
-    App.GetSyncSettings()
-      .then((s) => {
-        setDialog((d) => ({ ...d, syncEnabled: s?.enabled !== false }));
-        setSyncUrl(s?.baseUrl ?? '');
-      })
+    sync
+      .loadSettings()
+      .then((enabled) => setDialog((d) => ({ ...d, syncEnabled: enabled })))
       .catch(() => {});
   };
 
@@ -483,10 +144,9 @@ export function AppShell() {
     applyTheme(dialog.theme);
     writeSettings(localStore(), { language: dialog.language, theme: dialog.theme });
     try {
-      // Key and time mark go empty: the backend keeps the ones it holds.
-      await App.SaveSyncSettings({ enabled: dialog.syncEnabled, baseUrl: syncUrl, apiKey: '', since: '' });
+      await sync.saveSettings(dialog.syncEnabled);
     } catch (err) {
-      fail(err);
+      nav.fail(err);
     }
     setSettingsOpen(false);
   };
@@ -497,60 +157,56 @@ export function AppShell() {
         return (
           <SearchView
             t={t}
-            filter={searchForm}
-            onFilterChange={setSearchForm}
-            rows={rows}
-            fieldOptions={fieldOptions}
-            onSearch={() => void runSearch()}
-            onOpen={(id) => void openCardById(id)}
-            onDelete={(id) => void deleteCard(id)}
+            filter={search.form}
+            onFilterChange={search.setForm}
+            rows={search.rows}
+            fieldOptions={search.fieldOptions}
+            onSearch={() => void search.run({ byUser: true })}
+            onOpen={(id) => void matching.openCard(id)}
+            onDelete={(id) => void card.remove(id)}
           />
         );
       case 'form':
-        return editedCard ? (
+        return card.edited ? (
           <CardEditor
-            key={editedCard.id}
+            key={card.edited.id}
             t={t}
-            card={editedCard}
-            fieldOptions={fieldOptions}
-            onChange={setEditedCard}
-            onSave={saveCard}
-            onCancel={() => setView(openCard ? 'card' : 'search')}
-            onFreeze={(id) => void setEditedStatus(id, true)}
-            onUnfreeze={(id) => void setEditedStatus(id, false)}
-            onAddPhotos={(id, files) => void addPhotos(id, files)}
-            onDeletePhoto={(id, p) => void deletePhoto(id, p)}
-            onDelete={(id) => void deleteCard(id)}
+            card={card.edited}
+            fieldOptions={search.fieldOptions}
+            onChange={card.setEdited}
+            onSave={card.save}
+            onCancel={card.cancelEdit}
+            onFreeze={(id) => void card.setEditedStatus(id, true)}
+            onUnfreeze={(id) => void card.setEditedStatus(id, false)}
+            onAddPhotos={(id, files) => void card.addPhotos(id, files)}
+            onDeletePhoto={(id, p) => void card.deletePhoto(id, p)}
+            onDelete={(id) => void card.remove(id)}
             hebrewFromDate={App.HebrewFromDate}
+            findDuplicates={App.FindDuplicates}
+            onOpenCard={(id) => void matching.openCard(id)}
           />
         ) : null;
       case 'card':
         return (
           <CardView
             t={t}
-            card={openCard}
-            onEdit={(c) => {
-              setEditedCard(editableCopy(c));
-              setView('form');
-            }}
-            onDelete={(id) => void deleteCard(id)}
-            onExportPDF={(id) => void exportCardPDF(id)}
-            onFreeze={(id) => void setOpenStatus(id, true)}
-            onUnfreeze={(id) => void setOpenStatus(id, false)}
+            card={card.open}
+            onEdit={card.startEdit}
+            onDelete={(id) => void card.remove(id)}
+            onExportPDF={(id) => void card.exportPDF(id)}
+            onFreeze={(id) => void card.setOpenStatus(id, true)}
+            onUnfreeze={(id) => void card.setOpenStatus(id, false)}
             suggestions={{
-              suggestions,
-              options: suggestOptions,
-              selectedId,
-              onOptionsChange: (o, reload) => {
-                setSuggestOptions(o);
-                if (reload) void reloadSuggestions(o);
-              },
-              onReload: () => void reloadSuggestions(),
-              onSelect: setSelectedId,
-              onCompare: (id) => void compareWith(id),
-              onManageMeetings: (id) => void manageMeetings(id),
-              onReject: setRejectFor,
-              onUnreject: (id) => void unreject(id),
+              suggestions: matching.suggestions,
+              options: matching.options,
+              selectedId: matching.selectedId,
+              onOptionsChange: matching.changeOptions,
+              onReload: () => void matching.reloadSuggestions(),
+              onSelect: matching.setSelectedId,
+              onCompare: (id) => void matching.compareWith(id),
+              onManageMeetings: (id) => void meetings.manage(id),
+              onReject: matching.setRejectFor,
+              onUnreject: (id) => void matching.unreject(id),
             }}
           />
         );
@@ -558,29 +214,36 @@ export function AppShell() {
         return (
           <CompareView
             t={t}
-            comparison={comparison}
-            onBack={() => setView('card')}
-            onExportPDF={(a, b) => void exportComparePDF(a, b)}
-            onManageMeetings={(id) => void manageMeetings(id)}
-            onReject={setRejectFor}
+            comparison={matching.comparison}
+            onBack={() => nav.show('card')}
+            onExportPDF={(a, b) => void matching.exportComparePDF(a, b)}
+            onManageMeetings={(id) => void meetings.manage(id)}
+            onReject={matching.setRejectFor}
           />
         );
       case 'meetings':
         return (
           <MeetingsView
-            key={openPair?.pair.id ?? 0}
+            key={meetings.openPair?.pair.id ?? 0}
             t={t}
-            open={openPair}
-            onBack={() => setView('card')}
-            onSaveMeeting={saveMeeting}
-            onDeleteMeeting={(id) => void deleteMeeting(id)}
-            onInterested={() => void markInterested()}
-            onDrop={() => void endPair(true)}
-            onDeletePair={() => void endPair(false)}
+            open={meetings.openPair}
+            onBack={() => nav.show('card')}
+            onSaveMeeting={meetings.saveMeeting}
+            onDeleteMeeting={(id) => void meetings.deleteMeeting(id)}
+            onInterested={() => void meetings.markInterested()}
+            onDrop={() => void meetings.endPair(true)}
+            onDeletePair={() => void meetings.endPair(false)}
           />
         );
       case 'active':
-        return <ActiveMatchesView t={t} pairs={activePairs} names={activeNames} onOpen={(id) => void openPairById(id)} />;
+        return (
+          <ActiveMatchesView
+            t={t}
+            pairs={meetings.activePairs}
+            names={meetings.activeNames}
+            onOpen={(id) => void meetings.openPairById(id)}
+          />
+        );
     }
   };
 
@@ -599,10 +262,10 @@ export function AppShell() {
           <button type="button" className={navClass(view === 'search')} onClick={openSearch}>
             <Search size={16} /> {t('Search')}
           </button>
-          <button type="button" className={navClass(view === 'form' && !editedCard?.id)} onClick={openNewCard}>
+          <button type="button" className={navClass(view === 'form' && !card.edited?.id)} onClick={card.startNew}>
             <UserPlus size={16} /> {t('New card')}
           </button>
-          <button type="button" className={navClass(view === 'active')} onClick={() => void openActive()}>
+          <button type="button" className={navClass(view === 'active')} onClick={() => void meetings.openActive()}>
             <HeartHandshake size={16} /> {t('Active matches')}
           </button>
         </nav>
@@ -621,14 +284,26 @@ export function AppShell() {
       <main className="app-main">
         {error ? (
           <div className="error-strip" role="alert">
-            {error}
+            {/* Known refusals in the interface's language; names inside keep their direction. */}
+            <span className="error-text" dir="auto">
+              {translateRefusal(error, t)}
+            </span>
+            <button type="button" className="error-close" aria-label={t('Dismiss')} onClick={nav.clearError}>
+              ×
+            </button>
           </div>
         ) : null}
         {body()}
       </main>
       <AdBanner />
-      {rejectFor ? (
-        <RejectDialog key={rejectFor} t={t} reasons={REJECTION_REASONS} onConfirm={confirmReject} onCancel={() => setRejectFor(0)} />
+      {matching.rejectFor ? (
+        <RejectDialog
+          key={matching.rejectFor}
+          t={t}
+          reasons={REJECTION_REASONS}
+          onConfirm={matching.confirmReject}
+          onCancel={() => matching.setRejectFor(0)}
+        />
       ) : null}
       {settingsOpen ? (
         <SettingsDialog
@@ -638,10 +313,12 @@ export function AppShell() {
           onPreviewTheme={applyThemeToDocument}
           onSave={() => void saveSettings()}
           onCancel={() => setSettingsOpen(false)}
-          syncUrl={syncUrl}
-          syncing={syncing}
-          syncLine={syncLine}
-          onSyncNow={() => void runSync()}
+          syncUrl={sync.url}
+          syncing={sync.syncing}
+          syncLine={sync.line}
+          onSyncNow={() => void sync.run()}
+          language={language}
+          onRestored={reloadAfterRestore}
         />
       ) : null}
     </div>

@@ -68,7 +68,6 @@ std::string feedRequestURL(const std::string& feedURL, const std::string& app, c
   return getPart(u.get(), CURLUPART_URL);
 }
 
-// The maker's document, read strictly: a member of the wrong type is not a feed.
 Config decodeFeed(const nlohmann::json& doc, const std::string& baseURL) {
   using syncweb::ReadBool;
   using syncweb::ReadInt;
@@ -140,6 +139,14 @@ std::string absoluteURL(const std::string& base, const std::string& address) {
   return resolved.empty() ? ref : resolved;
 }
 
+Config DecodeFeed(std::string_view body, const std::string& baseURL) {
+  try {
+    return decodeFeed(syncweb::ParseJSON(body), baseURL);
+  } catch (const syncweb::JsonError& e) {
+    throw Error(Wrapped("ads json", e.what()));
+  }
+}
+
 Config Fetch(const FeedOptions& options, const FeedAddress& address, TimePoint now) {
   std::string userAgent = trim(options.UserAgent);
   if (userAgent.empty()) userAgent = "desktop-app/1.0";
@@ -156,11 +163,7 @@ Config Fetch(const FeedOptions& options, const FeedAddress& address, TimePoint n
   req.readErrorBody = false;
   const syncweb::HttpResponse res = syncweb::Perform(req);
   if (res.status < 200 || res.status > 299) throw Error(fmt::format("ads http {}", res.status));
-  try {
-    return decodeFeed(syncweb::ParseJSON(res.body), trim(address.baseURL));
-  } catch (const syncweb::JsonError& e) {
-    throw Error(Wrapped("ads json", e.what()));
-  }
+  return DecodeFeed(res.body, trim(address.baseURL));
 }
 
 }  // namespace kelvarinth::ads

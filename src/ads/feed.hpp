@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ads/instance_id.hpp"
@@ -43,6 +44,10 @@ struct FeedAddress {
 // answer outside 200-299, "ads json: <reason>" for a body that is not the feed document
 // (read up to 1 MiB).
 Config Fetch(const FeedOptions& options, const FeedAddress& address, TimePoint now);
+
+// The maker's document read strictly (a member of the wrong type is not a feed), its
+// relative links resolved against `baseURL`. Throws Error("ads json: <reason>").
+Config DecodeFeed(std::string_view body, const std::string& baseURL);
 
 // Resolves an address of the feed against the base address (RFC 3986). Absolute http(s)
 // addresses stay as they are; an address that cannot be resolved comes back unchanged.

@@ -19,9 +19,21 @@ Deployment DefaultDeployment() {
 
 App::App(shell::Shell& shell, Deployment deployment) : shell_(shell), deployment_(std::move(deployment)) {}
 
-App::~App() = default;
+App::~App() {
+  stopping_ = true;
+  WaitForAutomaticBackup();
+}
 
 void App::startup() {
+  // The page asks at once whether the automatic backup runs; until start-up has decided,
+  // it does, and a start-up that stops early starts none.
+  struct NoBackup {
+    std::atomic<bool>& running;
+    ~NoBackup() {
+      if (!started) running = false;
+    }
+    bool started = false;
+  } noBackup{autoBackupRunning_};
   const paths::Config config{kAppName, kDBFile};
   try {
     cfgDir_ = paths::ConfigDir(config);
@@ -36,6 +48,7 @@ void App::startup() {
     shell_.LogError(std::string("db path: ") + e.what());
     return;
   }
+  recoverInterruptedRestore();
   try {
     store_ = store::Store::Open(dbPath);
   } catch (const std::exception& e) {
@@ -62,9 +75,13 @@ void App::startup() {
     }
   }
   startSync();
+  startAutomaticBackup();
+  noBackup.started = true;
 }
 
 void App::shutdown() {
+  stopping_ = true;
+  WaitForAutomaticBackup();
   if (store_) {
     try {
       store_->Close();

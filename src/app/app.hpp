@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -6,9 +7,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ads/feed.hpp"
+#include "backup/backup.hpp"
 #include "candidate/candidate.hpp"
 #include "candidate/repo.hpp"
 #include "candidate/search_filter.hpp"
@@ -21,6 +24,7 @@
 #include "shell/shell.hpp"
 #include "store/store.hpp"
 #include "syncweb/client.hpp"
+#include "syncweb/settings.hpp"
 
 namespace kelvarinth::app {
 
@@ -63,6 +67,7 @@ class App {
   void UnfreezeCandidate(std::int64_t id);
   std::vector<candidate::Candidate> SearchCandidates(const candidate::SearchFilter& filter);
   candidate::FieldOptions ListFieldOptions();
+  std::vector<candidate::Duplicate> FindDuplicates(const candidate::Candidate& card);
   std::string HebrewFromDate(const std::string& date);
   std::vector<photos::Photo> ListCandidatePhotos(std::int64_t candidateID);
   photos::Photo AddCandidatePhotoBase64(std::int64_t candidateID, const std::string& fileName, const std::string& image);
@@ -71,6 +76,7 @@ class App {
   // --- suggestions and comparison (matching.cpp)
   std::vector<match::Suggestion> SuggestMatches(std::int64_t candidateID, const match::SuggestOptions& options);
   match::CompareResult CompareCandidates(std::int64_t a, std::int64_t b);  // photos attached
+  match::ScoreExplanation ExplainScore(std::int64_t a, std::int64_t b);
 
   // --- the match workflow (workflow.cpp)
   pairs::Pair StartMeetings(std::int64_t a, std::int64_t b, std::int64_t score);
@@ -102,6 +108,23 @@ class App {
   void SetSyncPassDeadline(std::chrono::milliseconds limit) { syncPassDeadline_ = limit; }
   ads::Config FetchAds();
 
+  // --- backup and restore (backup.cpp). Backups are described as
+  // {"path", "createdAt", "bytes", "cards", "pairs", "meetings", "photos", "automatic", "version"}
+  // and, for a file that cannot be read, "error".
+  nlohmann::json CreateBackup();
+  nlohmann::json ListBackups();  // the backups folder, newest first
+  nlohmann::json ExportBackup();  // makes one and saves it where the user chooses; null when cancelled
+  nlohmann::json ChooseBackupFile();  // the open dialog; the chosen file described, null when cancelled
+  // Checks the archive whole, then exchanges the data and reopens it; the old data stays in
+  // "beforeRestore". Any failure puts the old data back.
+  nlohmann::json RestoreBackup(const std::string& path);
+  // {"running": the automatic backup is under way, "notice": its failure, given once}
+  nlohmann::json BackupStatus();
+  // Tests: called at every step of a backup or a restore.
+  void SetBackupFaultHook(backup::FaultHook hook) { backupFault_ = std::move(hook); }
+  // Tests: waits for the automatic backup of start-up to end.
+  void WaitForAutomaticBackup();
+
   shell::Shell& Shell() { return shell_; }
   const std::string& ConfigDir() const { return cfgDir_; }
 
@@ -131,11 +154,14 @@ class App {
 
   // Web sync (sync.cpp, sync_import.cpp).
   void startSync();  // start-up: the settings file, the client and the installation identifier
+  syncweb::LoadedSettings loadSyncSettings();  // read, defaults applied, written back
+  std::string loadInstanceID();
   bool syncReady() const;  // a client, switched on, with a key that is not blank
   void pushProfileToWeb(const candidate::Candidate& c);
   std::string applyRemoteCandidate(const syncweb::RemoteCandidate& r, std::chrono::steady_clock::time_point deadline);
   void importPhotos(const syncweb::RemoteCandidate& r, const std::string& publicId, std::int64_t cardID,
                     std::chrono::steady_clock::time_point deadline);
+  void noteLocalTwin(candidate::Repo& repo, const candidate::Candidate& incoming);
 
   shell::Shell& shell_;
   Deployment deployment_;
@@ -153,6 +179,21 @@ class App {
   std::mutex syncPassMu_;  // one import pass at a time
   std::chrono::milliseconds syncPassDeadline_{std::chrono::minutes(5)};
   std::string cfgDir_;
+
+  // Backup and restore (backup.cpp).
+  backup::Layout backupLayout() const;
+  void recoverInterruptedRestore();  // start-up, before the database is opened
+  void startAutomaticBackup();
+  void automaticBackup();
+  void backupStep(std::string_view step);
+  std::mutex backupMu_;  // one backup or restore at a time
+  std::atomic<bool> restoring_{false};
+  std::atomic<bool> autoBackupRunning_{true};  // until start-up says otherwise
+  std::atomic<bool> stopping_{false};
+  std::mutex noticeMu_;
+  std::string backupNotice_;
+  backup::FaultHook backupFault_;
+  std::thread autoBackup_;
 };
 
 }  // namespace kelvarinth::app

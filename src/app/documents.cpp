@@ -20,7 +20,7 @@ constexpr std::string_view kStyle = R"(
 <style>
 /* The tables run left to right with the field column last: right-to-left tables leave gaps
    and clip cells in the PDF, and this way the field column still stands on the right. */
-.pdf-wrap{font-size:10.5pt;color:#0f172a;width:100%;}
+.pdf-wrap{font-size:10.5pt;color:#0f172a;width:100%;overflow-wrap:anywhere;}
 .pdf-title{text-align:center;font-size:16pt;font-weight:800;margin:0 0 2px 0;color:#0e7490;}
 .pdf-score{text-align:center;margin:0 0 10px 0;}
 .pdf-score-value{font-size:22pt;font-weight:800;color:#0f766e;background:#ecfdf5;border:1px solid #99f6e4;border-radius:10px;padding:2px 14px;}
@@ -131,7 +131,14 @@ using Field = std::string (*)(const candidate::Candidate&);
 struct Row {
   std::string_view label;
   Field value;
+  // Free text (notes) may be written in either language: its paragraph direction comes
+  // from its first letter, where a name or a label follows the document's direction.
+  bool freeText = false;
 };
+
+std::string valueCell(const Row& row, std::string_view value) {
+  return (row.freeText ? "<td dir=\"auto\">" : "<td>") + escape(value) + "</td>";
+}
 
 const Row kCardRows[] = {
     {"שם", fullName},
@@ -151,9 +158,9 @@ const Row kCardRows[] = {
     {"עיסוק", [](const candidate::Candidate& c) { return c.Occupation; }},
     {"מקום עבודה", [](const candidate::Candidate& c) { return c.Workplace; }},
     {"גובה", [](const candidate::Candidate& c) { return heightText(c.HeightCM); }},
-    {"אישיות", [](const candidate::Candidate& c) { return c.Personality; }},
-    {"תחביבים", [](const candidate::Candidate& c) { return c.Hobbies; }},
-    {"הערות שדכן", [](const candidate::Candidate& c) { return c.ShadchanNotes; }},
+    {"אישיות", [](const candidate::Candidate& c) { return c.Personality; }, true},
+    {"תחביבים", [](const candidate::Candidate& c) { return c.Hobbies; }, true},
+    {"הערות שדכן", [](const candidate::Candidate& c) { return c.ShadchanNotes; }, true},
 };
 
 const Row kCompareRows[] = {
@@ -170,8 +177,8 @@ const Row kCompareRows[] = {
     {"השכלה", [](const candidate::Candidate& c) { return c.Education; }},
     {"עיסוק", [](const candidate::Candidate& c) { return c.Occupation; }},
     {"גובה", [](const candidate::Candidate& c) { return heightText(c.HeightCM); }},
-    {"אישיות", [](const candidate::Candidate& c) { return c.Personality; }},
-    {"הערות שדכן", [](const candidate::Candidate& c) { return c.ShadchanNotes; }},
+    {"אישיות", [](const candidate::Candidate& c) { return c.Personality; }, true},
+    {"הערות שדכן", [](const candidate::Candidate& c) { return c.ShadchanNotes; }, true},
 };
 
 }  // namespace
@@ -215,7 +222,7 @@ std::string candidatePDFHTML(const photos::Repo* store, const candidate::Candida
   for (const Row& row : kCardRows) {
     const std::string value = row.value(c);
     if (isEmptyValue(value)) continue;
-    html += "<tr><td>" + escape(value) + "</td><td class=\"field\">" + escapeRaw(row.label) + "</td></tr>";
+    html += "<tr>" + valueCell(row, value) + "<td class=\"field\">" + escapeRaw(row.label) + "</td></tr>";
   }
   html += "</tbody></table>" + footer(date) + "</div>";
   return html;
@@ -242,8 +249,7 @@ std::string comparePDFHTML(const photos::Repo* store, int score, const candidate
     const std::string vb = row.value(b);
     if (isEmptyValue(va) && isEmptyValue(vb)) continue;
     html += valuesMatch(va, vb) ? "<tr class=\"match\">" : "<tr>";
-    html += "<td>" + escape(va) + "</td><td>" + escape(vb) + "</td><td class=\"field\">" + escapeRaw(row.label) +
-            "</td></tr>";
+    html += valueCell(row, va) + valueCell(row, vb) + "<td class=\"field\">" + escapeRaw(row.label) + "</td></tr>";
   }
   html += "</tbody></table>" + footer(date) + "</div>";
   return html;

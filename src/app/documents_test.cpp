@@ -209,7 +209,7 @@ TEST(CompareDocument, MarksMatchesAndPrintsDashesForBlankSides) {
             "<tr class=\"match\"><td>Haifa</td><td>haifa</td><td class=\"field\">יישוב</td></tr>"
             "<tr><td>—</td><td>x</td><td class=\"field\">עיסוק</td></tr>"
             "<tr><td>—</td><td>165 ס״מ</td><td class=\"field\">גובה</td></tr>"
-            "<tr><td>—</td><td>kind &amp; &lt;calm&gt;</td><td class=\"field\">אישיות</td></tr>"
+            "<tr><td dir=\"auto\">—</td><td dir=\"auto\">kind &amp; &lt;calm&gt;</td><td class=\"field\">אישיות</td></tr>"
             "</tbody></table><div class=\"pdf-foot\">הופק מתוכנת קלברינת · 01/02/2025</div></div>");
 }
 

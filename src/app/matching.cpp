@@ -18,4 +18,6 @@ match::CompareResult App::CompareCandidates(std::int64_t a, std::int64_t b) {
   return r;
 }
 
+match::ScoreExplanation App::ExplainScore(std::int64_t a, std::int64_t b) { return engine().Explain(a, b); }
+
 }  // namespace kelvarinth::app

@@ -145,6 +145,10 @@ std::string App::statusByPairs(const std::string& status, const pairs::ActivePar
 
 candidate::FieldOptions App::ListFieldOptions() { return cand().DistinctFieldOptions(); }
 
+std::vector<candidate::Duplicate> App::FindDuplicates(const candidate::Candidate& card) {
+  return cand().FindDuplicates(card);
+}
+
 std::string App::HebrewFromDate(const std::string& date) { return candidate::HebrewFromBirthDate(date); }
 
 std::vector<photos::Photo> App::ListCandidatePhotos(std::int64_t candidateID) {

@@ -72,7 +72,7 @@ nlohmann::json profileMessage(const candidate::Candidate& c) {
 
 }  // namespace
 
-void App::startSync() {
+syncweb::LoadedSettings App::loadSyncSettings() {
   syncweb::LoadedSettings loaded = syncweb::LoadSettings(cfgDir_, deployment_.syncBaseURL);
   if (!loaded.error.empty()) shell_.LogError("sync settings: " + loaded.error);
   syncweb::Settings& s = loaded.settings;
@@ -84,8 +84,17 @@ void App::startSync() {
   } catch (const std::exception&) {
     // The settings in memory are what counts for this run; the next save writes them.
   }
-  sync_ = std::make_unique<syncweb::Client>(s, loaded.path, kSyncTimeout);
-  sync_->SetInstanceID(ads::InstanceID(ads::FeedOptions{.AppKey = "kelvarinth", .Dir = cfgDir_}, now()));
+  return loaded;
+}
+
+std::string App::loadInstanceID() {
+  return ads::InstanceID(ads::FeedOptions{.AppKey = "kelvarinth", .Dir = cfgDir_}, now());
+}
+
+void App::startSync() {
+  const syncweb::LoadedSettings loaded = loadSyncSettings();
+  sync_ = std::make_unique<syncweb::Client>(loaded.settings, loaded.path, kSyncTimeout);
+  sync_->SetInstanceID(loadInstanceID());
 }
 
 bool App::syncReady() const {

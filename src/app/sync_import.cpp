@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -79,7 +81,7 @@ void copyProfile(const syncweb::RemoteCandidate& r, candidate::Candidate& c) {
 }  // namespace
 
 nlohmann::json App::SyncNow() {
-  if (!sync_ || !sync_->GetSettings().enabled) return {{"ok", true}, {"skipped", true}};
+  if (!sync_ || !sync_->GetSettings().enabled || restoring_) return {{"ok", true}, {"skipped", true}};
   if (blank(sync_->GetSettings().apiKey)) return {{"ok", false}, {"error", "missing api key"}};
   // Passes overlap when the page's timer fires during a slow one; merging the same
   // profile twice at once could make two cards of it. A call that finds a pass running
@@ -137,6 +139,25 @@ nlohmann::json App::SyncNow() {
   return result;
 }
 
+// A new web profile whose phone and name are those of a card entered here by hand is most
+// likely the same person. Merging is the matchmaker's call, never ours: the profile is imported
+// as always and the match goes to the log.
+void App::noteLocalTwin(candidate::Repo& repo, const candidate::Candidate& incoming) {
+  try {
+    for (const candidate::Duplicate& d : repo.FindDuplicates(incoming)) {
+      const auto has = [&](const char* reason) {
+        return std::find(d.Reasons.begin(), d.Reasons.end(), reason) != d.Reasons.end();
+      };
+      if (!d.Candidate.ExternalID.empty() || !has("phone") || !(has("name") || has("name_birth"))) continue;
+      shell_.LogInfo(fmt::format("sync import: web profile {} has the phone and name of local card #{}; imported as a "
+                                 "separate card",
+                                 incoming.ExternalID, d.Candidate.ID));
+    }
+  } catch (const std::exception& e) {
+    shell_.LogError(std::string("sync import: duplicate check: ") + e.what());
+  }
+}
+
 std::string App::applyRemoteCandidate(const syncweb::RemoteCandidate& r, std::chrono::steady_clock::time_point deadline) {
   candidate::Repo& repo = cand();
   // The card keeps the identifier as it is looked up, or " P1 " would never find "P1".
@@ -163,6 +184,7 @@ std::string App::applyRemoteCandidate(const syncweb::RemoteCandidate& r, std::ch
     card.SyncStatus = candidate::SyncFromWeb;
     card.Status = status;
     card.Photos.reset();
+    if (!found) noteLocalTwin(repo, card);
     saved = repo.Upsert(std::move(card));
   }
   if (!r.updatedAt.empty()) {

@@ -199,6 +199,26 @@ TEST(SyncNow, ImportsNewProfiles) {
   EXPECT_EQ(s.countWhere("first_name = 'blank'"), 2);
 }
 
+TEST(SyncNow, AProfileLikeALocalCardIsLoggedAndImportedApart) {
+  Started s;
+  candidate::Candidate local;
+  local.FirstName = "\xD7\x93\xD7\x95\xD7\x93";  // דוד
+  local.LastName = "\xD7\x9B\xD7\x94\xD7\x9F";   // כהן
+  local.Phone = "050-123-4567";
+  const std::int64_t localID = s.app->UpsertCandidate(local).ID;
+  s.pull({{{"publicId", "w9"}, {"firstName", local.FirstName}, {"lastName", local.LastName + " "},
+           {"phone", "+972 50 1234567"}, {"status", "active"}},
+          {{"publicId", "w10"}, {"firstName", "other"}, {"phone", "050-123-4567"}, {"status", "active"}}});
+  EXPECT_EQ(s.app->SyncNow(), counts(2, 0, 0, 0));
+  EXPECT_EQ(s.countWhere("phone LIKE '%50%123%4567'"), 3) << "nothing merged";
+  std::vector<std::string> notes;
+  for (const auto& m : s.shell.Infos()) {
+    if (m.find("web profile") != std::string::npos) notes.push_back(m);
+  }
+  EXPECT_EQ(notes, std::vector<std::string>{"sync import: web profile w9 has the phone and name of local card #" +
+                                            std::to_string(localID) + "; imported as a separate card"});
+}
+
 TEST(SyncNow, NewerLocalCardKeepsItsFieldsButTakesTheStatus) {
   Started s;
   s.pull({{{"publicId", "w1"}, {"firstName", "web"}, {"updatedAt", "2024-05-01 10:00:00"}}});

@@ -6,6 +6,7 @@ void bindMatching(Table& t, app::App& a) {
   t.Add("SuggestMatches",
         [&a](std::int64_t id, match::SuggestOptions options) { return a.SuggestMatches(id, options); });
   t.Add("CompareCandidates", [&a](std::int64_t x, std::int64_t y) { return a.CompareCandidates(x, y); });
+  t.Add("ExplainScore", [&a](std::int64_t x, std::int64_t y) { return a.ExplainScore(x, y); });
 
   t.Add("StartMeetings",
         [&a](std::int64_t x, std::int64_t y, std::int64_t score) { return a.StartMeetings(x, y, score); });

@@ -27,6 +27,10 @@ TEST(BindMatchingTest, AMatchTravelsAsThePageSendsIt) {
   EXPECT_FALSE(list[0].contains("rejectReason"));
   EXPECT_EQ(list[0]["ageGap"], 0);
   EXPECT_EQ(s.ok("CompareCandidates", json::array({man, woman}))["score"], list[0]["score"]);
+  // Two bare cards: base 73, ten empty key values.
+  EXPECT_EQ(s.ok("ExplainScore", json::array({man, woman})),
+            json::parse(R"({"score": 66, "base": 73, "ageGap": 0, "rules": [], "missing": 10, "penalty": 7.0,
+                            "clamped": false})"));
 
   const json pair = s.ok("StartMeetings", json::array({man, woman, list[0]["score"]}));
   EXPECT_EQ(pair["status"], "in_meetings");
@@ -55,6 +59,7 @@ TEST(BindMatchingTest, BadArgumentsAnswerWithAMessage) {
   EXPECT_EQ(bad["error"], "argument 2: customAgeMinDelta: expected integer");
   EXPECT_EQ(s.call("UpsertMeeting", json::parse(R"([{"title": 5}])"))["error"], "argument 1: title: expected string");
   EXPECT_EQ(s.call("GetPair", json::array({99}))["error"], "sql: no rows in result set");
+  EXPECT_EQ(s.call("ExplainScore", json::array({99, 98}))["error"], "sql: no rows in result set");
   EXPECT_EQ(s.call("CancelMatch", json::array({1}))["ok"], false);
 }
 

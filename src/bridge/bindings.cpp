@@ -8,6 +8,7 @@ void bindAll(Table& t, app::App& a) {
   bindMatching(t, a);
   bindSync(t, a);
   bindExport(t, a);
+  bindBackup(t, a);
 }
 
 }  // namespace kelvarinth::bridge

@@ -10,6 +10,7 @@ void bindRecords(Table& t, app::App& a);
 void bindMatching(Table& t, app::App& a);
 void bindSync(Table& t, app::App& a);
 void bindExport(Table& t, app::App& a);
+void bindBackup(Table& t, app::App& a);
 
 void bindAll(Table& t, app::App& a);
 

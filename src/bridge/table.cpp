@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "jsonparse/parse.hpp"
+
 namespace kelvarinth::bridge {
 
 namespace detail {
@@ -31,14 +33,36 @@ std::string capped(std::string_view message) {
 
 }  // namespace
 
-std::optional<Request> ParseRequest(const json& body) {
+std::optional<Request> ParseRequest(json&& body) {
   if (!body.is_object()) return std::nullopt;
   const auto op = body.find("op");
   if (op == body.end() || !op->is_string()) return std::nullopt;
+  Request call{op->get<std::string>(), json::array(), ""};
+  if (const auto kind = body.find("kind"); kind != body.end() && kind->is_string()) call.kind = kind->get<std::string>();
   const auto args = body.find("args");
-  if (args == body.end() || args->is_null()) return Request{op->get<std::string>(), json::array()};
+  if (args == body.end() || args->is_null()) return call;
   if (!args->is_array()) return std::nullopt;
-  return Request{op->get<std::string>(), *args};
+  call.args = std::move(*args);
+  return call;
+}
+
+Request ReadRequest(std::string_view text) {
+  static constexpr const char* shape = R"(request must be {"op": NAME, "args": [...]})";
+  json body;
+  try {
+    body = jsonparse::Parse(text);
+  } catch (const jsonparse::TooDeep& e) {
+    throw RequestError(Wrapped("request", e.what()));
+  } catch (const jsonparse::ParseError&) {
+    throw RequestError(shape);
+  }
+  auto call = ParseRequest(std::move(body));
+  if (!call) throw RequestError(shape);
+  return std::move(*call);
+}
+
+std::string RequestErrorEnvelope(const RequestError& e) {
+  return json{{"ok", false}, {"error", e.what()}}.dump();
 }
 
 std::vector<std::string> Table::Names() const {

@@ -26,13 +26,28 @@ struct RawJSON {
   std::string text;
 };
 
-// One call as the page sends it: {"op": NAME, "args": [...]}.
+// One call as the page sends it: {"op": NAME, "args": [...]}. The desktop window's
+// messages also say their kind ("call", or "runtime" for the window's own operations).
 struct Request {
   std::string op;
   json args;
+  std::string kind;
 };
-// Nullopt when the body is not such an object.
-std::optional<Request> ParseRequest(const json& body);
+// Nullopt when the body is not such an object. The arguments are moved out of `body`:
+// a request tree is never copied on the way in.
+std::optional<Request> ParseRequest(json&& body);
+
+// A request body that cannot be a call; what() is the text for the page.
+class RequestError : public Error {
+ public:
+  using Error::Error;
+};
+// Reads a call from the text the page sent, with jsonparse's nesting limit. Throws
+// RequestError: "request must be {...}" for text that is not such an object, "request:
+// JSON nested deeper than 256 levels" for one nested too deep.
+Request ReadRequest(std::string_view text);
+// The answer to a message that is not a call.
+std::string RequestErrorEnvelope(const RequestError& e);
 
 namespace detail {
 

@@ -84,5 +84,38 @@ TEST(Bridge, RequestShape) {
   EXPECT_FALSE(ParseRequest(json{{"op", "X"}, {"args", "a"}}));
 }
 
+TEST(Bridge, RequestBodies) {
+  const Table t = probeTable();
+  const Request call = ReadRequest(R"({"op":"Add","args":[2,3]})");
+  EXPECT_EQ(t.EnvelopeText(call.op, call.args), R"({"ok":true,"result":5})");
+  EXPECT_EQ(ReadRequest(R"({"kind":"runtime","op":"WindowSetDarkTheme"})").kind, "runtime");
+
+  const std::string shape = R"(request must be {"op": NAME, "args": [...]})";
+  const std::string tooDeep = "request: JSON nested deeper than 256 levels";
+  // The 90,000-deep body (about 200 KB) once ended the program on a stack overflow while
+  // the request was read and copied.
+  const std::string deep = std::string(90'000, '[') + std::string(90'000, ']');
+  const struct {
+    std::string body;
+    std::string error;
+  } refused[] = {
+      {"not json", shape},
+      {"[1,2]", shape},
+      {R"({"op":5})", shape},
+      {R"({"op":"Add","args":"x"})", shape},
+      {R"({"op":"Add","args":)" + deep + "}", tooDeep},
+      {deep, tooDeep},
+  };
+  for (const auto& c : refused) {
+    try {
+      ReadRequest(c.body);
+      ADD_FAILURE() << "accepted " << c.body.substr(0, 40);
+    } catch (const RequestError& e) {
+      EXPECT_EQ(e.what(), c.error);
+      EXPECT_EQ(json::parse(RequestErrorEnvelope(e)), (json{{"ok", false}, {"error", c.error}}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvarinth::bridge

@@ -155,4 +155,10 @@ CompareResult Engine::Compare(std::int64_t a, std::int64_t b) {
   return r;
 }
 
+ScoreExplanation Engine::Explain(std::int64_t a, std::int64_t b) {
+  const candidate::Candidate cardA = Candidates.Get(a);
+  const candidate::Candidate cardB = Candidates.Get(b);
+  return ExplainPair(cardA, cardB);
+}
+
 }  // namespace kelvarinth::match

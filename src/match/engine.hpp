@@ -9,6 +9,7 @@
 
 #include "candidate/candidate.hpp"
 #include "candidate/repo.hpp"
+#include "match/scoring.hpp"
 #include "pairs/repo.hpp"
 
 namespace kelvarinth::match {
@@ -54,6 +55,8 @@ class Engine {
   // candidate has a pair history with, best first: current and past matches lead.
   std::vector<Suggestion> Suggest(std::int64_t candidateID, const SuggestOptions& options);
   CompareResult Compare(std::int64_t a, std::int64_t b);
+  // The score of Compare, step by step.
+  ScoreExplanation Explain(std::int64_t a, std::int64_t b);
 
   candidate::Repo& Candidates;
   pairs::Repo& Pairs;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 #include "match/text_fold.hpp"
 
 namespace kelvarinth::match {
@@ -59,29 +61,77 @@ int missingKeyFields(const Candidate& c) {
   return n;
 }
 
+// The one scoring. `step` hears every rule with its points (zero included) so that the plain
+// score pays nothing for the explanation and the explanation cannot drift from the score.
+template <class Step>
+int scoreSteps(const Candidate& a, const Candidate& b, ScoreExplanation* e, Step&& step) {
+  const std::int64_t ageA = EffectiveAge(a), ageB = EffectiveAge(b);
+  const std::int64_t gap = std::llabs(ageA - ageB);
+  const double base = baseForAgeGap(gap);
+  double score = base;
+  const auto add = [&](const char* rule, double points) {
+    score += points;
+    step(rule, points);
+  };
+  add("community", overlapPoints(a.Community, b.Community, 12, 4));
+  add("kehillah", overlapPoints(a.Kehillah, b.Kehillah, 6, 2));
+  add("city", exactPoints(a.City, b.City, 6));
+  add("religiosity", exactPoints(a.Religiosity, b.Religiosity, 8));
+  add("style", exactPoints(a.Style, b.Style, 6));
+  add("education", exactPoints(a.Education, b.Education, 4));
+  add("height", heightPoints(a.HeightCM, b.HeightCM));
+  add("a_age_wish", ageWishPoints(a, ageB));
+  add("b_age_wish", ageWishPoints(b, ageA));
+  add("a_want_community", wishPoints(a.WantCommunity, b.Community, 5));
+  add("b_want_community", wishPoints(b.WantCommunity, a.Community, 5));
+  add("a_want_kehillah", wishPoints(a.WantKehillah, b.Kehillah, 3));
+  add("b_want_kehillah", wishPoints(b.WantKehillah, a.Kehillah, 3));
+  const int missing = missingKeyFields(a) + missingKeyFields(b);
+  const double penalty = static_cast<double>(missing) * 0.7;
+  score -= penalty;
+  const double clamped = std::clamp(score, 0.0, 100.0);
+  const int result = static_cast<int>(std::round(clamped));
+  if (e) {
+    e->AgeA = ageA;
+    e->AgeB = ageB;
+    e->AgeGap = gap;
+    e->Base = static_cast<int>(base);
+    e->Missing = missing;
+    e->Penalty = penalty;
+    e->Clamped = clamped != score;
+    e->Score = result;
+  }
+  return result;
+}
+
 }  // namespace
 
 std::int64_t EffectiveAge(const Candidate& c) { return c.HebrewAge != 0 ? c.HebrewAge : c.Age; }
 
 int ScorePair(const Candidate& a, const Candidate& b) {
-  const std::int64_t ageA = EffectiveAge(a), ageB = EffectiveAge(b);
-  double score = baseForAgeGap(std::llabs(ageA - ageB));
-  score += overlapPoints(a.Community, b.Community, 12, 4);
-  score += overlapPoints(a.Kehillah, b.Kehillah, 6, 2);
-  score += exactPoints(a.City, b.City, 6);
-  score += exactPoints(a.Religiosity, b.Religiosity, 8);
-  score += exactPoints(a.Style, b.Style, 6);
-  score += exactPoints(a.Education, b.Education, 4);
-  score += heightPoints(a.HeightCM, b.HeightCM);
-  score += ageWishPoints(a, ageB);
-  score += ageWishPoints(b, ageA);
-  score += wishPoints(a.WantCommunity, b.Community, 5);
-  score += wishPoints(b.WantCommunity, a.Community, 5);
-  score += wishPoints(a.WantKehillah, b.Kehillah, 3);
-  score += wishPoints(b.WantKehillah, a.Kehillah, 3);
-  score -= static_cast<double>(missingKeyFields(a) + missingKeyFields(b)) * 0.7;
-  score = std::clamp(score, 0.0, 100.0);
-  return static_cast<int>(std::round(score));
+  return scoreSteps(a, b, nullptr, [](const char*, double) {});
+}
+
+ScoreExplanation ExplainPair(const Candidate& a, const Candidate& b) {
+  ScoreExplanation e;
+  scoreSteps(a, b, &e, [&e](const char* rule, double points) {
+    // Every rule's points are whole numbers.
+    if (points != 0) e.Rules.push_back({rule, static_cast<int>(points)});
+  });
+  return e;
+}
+
+void to_json(nlohmann::json& j, const ScoreExplanation& e) {
+  nlohmann::json rules = nlohmann::json::array();
+  for (const ScoreRule& r : e.Rules) rules.push_back({{"rule", r.Rule}, {"points", r.Points}});
+  j = nlohmann::json{{"score", e.Score},
+                     {"base", e.Base},
+                     {"ageGap", e.AgeGap},
+                     {"rules", std::move(rules)},
+                     {"missing", e.Missing},
+                     // 3 × 0.7 is 2.0999999999999996 in binary; the page shows tenths.
+                     {"penalty", std::round(e.Penalty * 10) / 10},
+                     {"clamped", e.Clamped}};
 }
 
 }  // namespace kelvarinth::match

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+
+#include <nlohmann/json.hpp>
 
 #include "match/text_fold.hpp"
 
@@ -134,7 +138,38 @@ TEST(ScorePair, TableOfCases) {
     tc.setup(a, b);
     EXPECT_EQ(ScorePair(a, b), tc.want) << tc.name;
     EXPECT_EQ(ScorePair(b, a), tc.want) << tc.name << " (cards swapped)";
+    for (const auto& [x, y] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+      const ScoreExplanation e = ExplainPair(*x, *y);
+      EXPECT_EQ(e.Score, tc.want) << tc.name;
+      double sum = e.Base - e.Penalty;
+      for (const ScoreRule& r : e.Rules) {
+        EXPECT_NE(r.Points, 0) << tc.name << " lists a rule that moved nothing: " << r.Rule;
+        sum += r.Points;
+      }
+      EXPECT_EQ(e.Clamped, sum < 0 || sum > 100) << tc.name;
+      EXPECT_EQ(static_cast<int>(std::round(std::clamp(sum, 0.0, 100.0))), e.Score) << tc.name;
+    }
   }
+}
+
+TEST(ExplainPair, RecordsEveryStepInScoringOrder) {
+  Candidate a = aged(25), b = aged(23);
+  a.Community = "Ashkenazi", b.Community = "Sephardi";
+  a.City = b.City = "Haifa";
+  a.HeightCM = 170, b.HeightCM = 200;
+  a.WantAgeMax = 22;
+  b.WantKehillah = "Chabad", a.Kehillah = "chabad";
+  const ScoreExplanation e = ExplainPair(a, b);
+  EXPECT_EQ(e.AgeGap, 2);
+  EXPECT_EQ(e.Base, 73);
+  const std::vector<ScoreRule> want = {
+      {"community", -4}, {"city", 6}, {"height", -3}, {"a_age_wish", -6}, {"b_want_kehillah", 3}};
+  EXPECT_EQ(e.Rules, want);
+  EXPECT_EQ(e.Missing, 5);  // b's congregation, both religiosities and both educations
+  EXPECT_EQ(nlohmann::json(e).dump(),
+            R"({"ageGap":2,"base":73,"clamped":false,"missing":5,"penalty":3.5,"rules":[{"points":-4,"rule":"community"},)"
+            R"({"points":6,"rule":"city"},{"points":-3,"rule":"height"},{"points":-6,"rule":"a_age_wish"},)"
+            R"({"points":3,"rule":"b_want_kehillah"}],"score":66})");
 }
 
 TEST(TextFold, Comparisons) {

@@ -18,6 +18,9 @@ std::string Render(std::string_view body, const Options& options);
 void RenderToFile(std::string_view body, const std::string& path, const Options& options);
 
 // Everything Render hands to the typesetter, worked out without laying anything out.
+// Photos come as data URLs of megabytes: they are lifted out of the markup before it is
+// rewritten, and the job's conversion reads them from `body` itself, which must outlive
+// the job.
 struct RenderJob {
   Options options;  // as resolved: direction, fonts, face rule in ExtraCSS
   std::string html;

@@ -102,3 +102,23 @@ TEST(PlanRender, BookmarksSwitchTheOutlineOn) {
 
 }  // namespace
 }  // namespace kelvarinth::pdf
+
+namespace kelvarinth::pdf {
+namespace {
+
+TEST(PlanRender, PhotosAreLiftedOutOfTheMarkupAndReadFromTheBody) {
+  const std::string photo(3000, 'A');  // base64 of 2250 zero bytes
+  const std::string body = "<p>א</p><img src=\"data:image/jpeg;base64," + photo + "\"><img SRC='data:image/png;base64,QUJD'>";
+  const RenderJob job = planRender(body, DefaultOptions());
+  EXPECT_FALSE(contains(job.html, photo)) << "the long data URL is not copied into the document";
+  EXPECT_TRUE(contains(job.html, "src=\"kelvarinth-lifted:0\""));
+  EXPECT_TRUE(contains(job.html, "data:image/png;base64,QUJD")) << "a short one stays";
+  ASSERT_TRUE(job.conversion.fetch);
+  EXPECT_EQ(job.conversion.fetch("kelvarinth-lifted:0"), std::string(2250, '\0'));
+  for (const char* url : {"kelvarinth-lifted:1", "kelvarinth-lifted:x", "fonts/NotoSans-Regular.ttf"}) {
+    EXPECT_FALSE(job.conversion.fetch(url).has_value()) << url;
+  }
+}
+
+}  // namespace
+}  // namespace kelvarinth::pdf

@@ -27,13 +27,24 @@ class Shell {
   // Opens an address or file with the system's handler (already checked by the caller).
   virtual void OpenExternal(const std::string& target) = 0;
 
-  // Asks where to save a PDF. Returns the chosen path, or the empty text when the
-  // user cancelled.
+  // Asks where to save a file (a PDF unless the filter says otherwise). Returns the
+  // chosen path, or the empty text when the user cancelled.
   struct SaveDialog {
     std::string title;
     std::string suggestedName;
+    std::string filterName = "PDF";
+    std::string filterPattern = "*.pdf";
   };
   virtual std::string AskSavePath(const SaveDialog& dialog) = 0;
+
+  // Asks which existing file to open. Returns its path, or the empty text when the user
+  // cancelled.
+  struct OpenDialog {
+    std::string title;
+    std::string filterName;
+    std::string filterPattern;  // "*.zip"
+  };
+  virtual std::string AskOpenPath(const OpenDialog& dialog) = 0;
 };
 
 }  // namespace kelvarinth::shell

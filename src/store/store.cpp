@@ -124,6 +124,37 @@ constexpr const char* kMigrationSteps[] = {
     // The import finds a card by its web identifier once per profile; without the index
     // every lookup reads the whole table.
     "CREATE INDEX IF NOT EXISTS idx_candidates_external_id ON candidates(external_id)",
+    // Folded copies of the searched texts and the duplicate keys, one row a card. The program
+    // computes them; the triggers only mark a card stale, so every writer of the file (an older
+    // release, the sqlite3 shell) keeps them honest without knowing how to fold. The last
+    // statement marks the cards of a file that never had the copies.
+    R"sql(CREATE TABLE IF NOT EXISTS candidate_search (
+  candidate_id INTEGER PRIMARY KEY,
+  words TEXT NOT NULL DEFAULT '',
+  phone_a TEXT,
+  phone_b TEXT,
+  email_key TEXT,
+  name_key TEXT
+);
+CREATE INDEX IF NOT EXISTS idx_search_phone_a ON candidate_search(phone_a);
+CREATE INDEX IF NOT EXISTS idx_search_phone_b ON candidate_search(phone_b);
+CREATE INDEX IF NOT EXISTS idx_search_email ON candidate_search(email_key);
+CREATE INDEX IF NOT EXISTS idx_search_name ON candidate_search(name_key);
+CREATE TABLE IF NOT EXISTS candidate_search_stale (candidate_id INTEGER PRIMARY KEY);
+CREATE TRIGGER IF NOT EXISTS trg_search_insert AFTER INSERT ON candidates BEGIN
+  INSERT OR IGNORE INTO candidate_search_stale(candidate_id) VALUES (NEW.id);
+END;
+CREATE TRIGGER IF NOT EXISTS trg_search_update AFTER UPDATE OF
+  id, first_name, last_name, nickname, phone, phone2, email, city, community, kehillah, shadchan_notes, private_notes
+  ON candidates BEGIN
+  INSERT OR IGNORE INTO candidate_search_stale(candidate_id) VALUES (NEW.id);
+  INSERT OR IGNORE INTO candidate_search_stale(candidate_id) VALUES (OLD.id);
+END;
+CREATE TRIGGER IF NOT EXISTS trg_search_delete AFTER DELETE ON candidates BEGIN
+  DELETE FROM candidate_search WHERE candidate_id = OLD.id;
+END;
+INSERT OR IGNORE INTO candidate_search_stale(candidate_id)
+  SELECT id FROM candidates WHERE id NOT IN (SELECT candidate_id FROM candidate_search);)sql",
 };
 
 bool alreadyDone(std::string message) {
@@ -168,7 +199,8 @@ std::unique_ptr<SQLite::Database> Store::openConnection() const {
 Lease Store::Acquire() {
   {
     std::lock_guard lock(mu_);
-    if (closed_) throw Error("database is closed");
+    if (closed_) throw Error(closedReason_);
+    ++leased_;
     if (!idle_.empty()) {
       auto conn = std::move(idle_.back());
       idle_.pop_back();
@@ -178,12 +210,21 @@ Lease Store::Acquire() {
   try {
     return Lease(this, openConnection());
   } catch (const SQLite::Exception& e) {
+    release();
     throw DbError(e);
   }
 }
 
+void Store::release() {
+  std::lock_guard lock(mu_);
+  --leased_;
+  returned_.notify_all();
+}
+
 void Store::giveBack(std::unique_ptr<SQLite::Database> conn) {
   std::lock_guard lock(mu_);
+  --leased_;
+  returned_.notify_all();
   // A connection left inside a transaction by a failed rollback must not serve the next
   // operation with someone else's half-written state.
   if (closed_ || idle_.size() >= kMaxIdle || sqlite3_get_autocommit(conn->getHandle()) == 0) return;
@@ -197,6 +238,29 @@ void Store::Close() {
     closed_ = true;
     toClose.swap(idle_);
   }
+}
+
+void Store::Suspend(const std::string& reason, std::chrono::milliseconds wait) {
+  std::vector<std::unique_ptr<SQLite::Database>> toClose;
+  std::unique_lock lock(mu_);
+  const bool wasClosed = closed_;
+  closed_ = true;
+  closedReason_ = reason;
+  if (!returned_.wait_for(lock, wait, [this] { return leased_ == 0; })) {
+    closed_ = wasClosed;
+    closedReason_ = "database is closed";
+    throw Error("database busy");
+  }
+  toClose.swap(idle_);
+}
+
+void Store::Resume() {
+  {
+    std::lock_guard lock(mu_);
+    closed_ = false;
+    closedReason_ = "database is closed";
+  }
+  migrate();
 }
 
 void Store::rollback(SQLite::Database& db) noexcept {

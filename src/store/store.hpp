@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -71,6 +72,13 @@ class Store {
   // Connections on lease close when they come back. Closing twice does nothing.
   void Close();
 
+  // For replacing the file underneath: refuses new leases with `reason`, waits up to
+  // `wait` for the leased connections to come back, and closes every connection. Throws
+  // Error("database busy") and stays open when the connections do not come back in time.
+  void Suspend(const std::string& reason, std::chrono::milliseconds wait);
+  // Opens the file at the same path again and migrates it; on failure it stays suspended.
+  void Resume();
+
   const std::filesystem::path& Path() const { return path_; }
 
   // Borrows a connection (opening one when none is idle).
@@ -115,6 +123,7 @@ class Store {
   explicit Store(std::filesystem::path path);
   std::unique_ptr<SQLite::Database> openConnection() const;
   void giveBack(std::unique_ptr<SQLite::Database> conn);
+  void release();  // a lease that never got its connection
   void migrate();
   static void rollback(SQLite::Database& db) noexcept;
 
@@ -122,6 +131,9 @@ class Store {
   std::mutex mu_;
   std::vector<std::unique_ptr<SQLite::Database>> idle_;
   bool closed_ = false;
+  std::string closedReason_ = "database is closed";
+  std::size_t leased_ = 0;
+  std::condition_variable returned_;
 };
 
 // The schema as the first release wrote it, before the added columns and the photo table.

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <future>
 #include <set>
 
 #include "temp_home.hpp"
@@ -217,6 +218,32 @@ TEST(StoreTest, ClosedStoreRefusesLeases) {
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "database is closed");
   }
+}
+
+TEST(StoreSuspend, WaitsForLeasesRefusesNewOnesAndReopensTheFileAtItsPath) {
+  TempHome home;
+  const auto path = home.Root() / "k.db";
+  auto db = Store::Open(path);
+  {
+    // A lease still out: suspending gives up after its wait and the store stays usable.
+    Lease held = db->Acquire();
+    EXPECT_THROW(db->Suspend("a restore is in progress", std::chrono::milliseconds(50)), Error);
+    EXPECT_NO_THROW(db->With([](SQLite::Database& d) { d.exec("SELECT 1"); }));
+    auto suspended = std::async(std::launch::async, [&] { db->Suspend("a restore is in progress", std::chrono::seconds(60)); });
+    EXPECT_EQ(suspended.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    { Lease gone = std::move(held); }
+    suspended.get();
+  }
+  try {
+    db->Acquire();
+    ADD_FAILURE() << "leased while suspended";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "a restore is in progress");
+  }
+  // Another file in its place, as a restore leaves it: reopened and migrated.
+  std::filesystem::remove(path);
+  db->Resume();
+  db->With([](SQLite::Database& d) { EXPECT_EQ(columns(d, "candidate_photos").size(), 4u); });
 }
 
 }  // namespace

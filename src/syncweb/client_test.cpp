@@ -166,6 +166,8 @@ TEST_F(ClientTest, PullSendsTheMarkAndDecodesStrictly) {
   const std::vector<Bad> bad = {
       {"not json", Answer::Text("<html>maintenance</html>"), "parse error"},
       {"204 empty", Answer::Text("", 204), "parse error"},
+      {"nested too deep", Answer::Text(R"({"candidates":)" + std::string(90'000, '[') + std::string(90'000, ']') + "}"),
+       "JSON nested deeper than 256 levels"},
       {"number as text", Answer::Json({{"candidates", {{{"heightCm", "180"}}}}}), "candidates[0].heightCm: expected a whole number"},
       {"fraction", Answer::Json({{"candidates", {{{"wantAgeMin", 20.5}}}}}), "candidates[0].wantAgeMin: expected a whole number"},
       {"list not a list", Answer::Json({{"candidates", "none"}}), "candidates: expected a list"},

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "jsonparse/parse.hpp"
+
 namespace kelvarinth::syncweb {
 namespace {
 
@@ -17,23 +19,13 @@ std::string typeName(const nlohmann::json& v) {
   return v.type_name();
 }
 
-// nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the reader's
-// text after it is what a person can act on.
-std::string readerMessage(const nlohmann::json::exception& e) {
-  std::string_view s = e.what();
-  if (s.starts_with("[json.exception.")) {
-    if (const auto end = s.find("] "); end != std::string_view::npos) s.remove_prefix(end + 2);
-  }
-  return std::string(s);
-}
-
 }  // namespace
 
 nlohmann::json ParseJSON(std::string_view text) {
   try {
-    return nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::exception& e) {
-    throw JsonError(readerMessage(e));
+    return jsonparse::Parse(text);
+  } catch (const jsonparse::ParseError& e) {
+    throw JsonError(e.what());
   }
 }
 

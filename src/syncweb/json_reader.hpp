@@ -14,8 +14,8 @@ class JsonError : public Error {
   using Error::Error;
 };
 
-// Parses outside text. A syntax error throws JsonError with the reader's own account of
-// where it stopped.
+// Parses outside text (through jsonparse, so with its nesting limit). A syntax error or
+// too deep a nesting throws JsonError with the reader's own account of where it stopped.
 nlohmann::json ParseJSON(std::string_view text);
 
 // Strict readers of one member of an object, for answers of outside services: an absent

@@ -101,18 +101,9 @@ void from_json(const nlohmann::json& j, Settings& s) {
   }
 }
 
-LoadedSettings LoadSettings(const std::filesystem::path& dir, const std::string& defaultBaseURL) {
+LoadedSettings DecodeSettings(std::string_view text, const std::string& defaultBaseURL) {
   LoadedSettings out;
-  out.path = dir / "sync.json";
   out.settings.baseUrl = defaultBaseURL;
-
-  std::string text;
-  try {
-    text = readFile(out.path);
-  } catch (const std::system_error& e) {
-    if (e.code() != std::errc::no_such_file_or_directory) out.error = e.what();
-    return out;
-  }
   nlohmann::json doc;
   try {
     doc = ParseJSON(text);
@@ -123,6 +114,23 @@ LoadedSettings LoadSettings(const std::filesystem::path& dir, const std::string&
   out.error = decodeOver(doc, out.settings);
   if (!out.error.empty()) return out;
   if (trimmed(out.settings.baseUrl).empty()) out.settings.baseUrl = defaultBaseURL;
+  return out;
+}
+
+LoadedSettings LoadSettings(const std::filesystem::path& dir, const std::string& defaultBaseURL) {
+  const std::filesystem::path path = dir / "sync.json";
+  std::string text;
+  try {
+    text = readFile(path);
+  } catch (const std::system_error& e) {
+    LoadedSettings out;
+    out.path = path;
+    out.settings.baseUrl = defaultBaseURL;
+    if (e.code() != std::errc::no_such_file_or_directory) out.error = e.what();
+    return out;
+  }
+  LoadedSettings out = DecodeSettings(text, defaultBaseURL);
+  out.path = path;
   return out;
 }
 

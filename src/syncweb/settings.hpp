@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 
 namespace kelvarinth::syncweb {
 
@@ -29,6 +30,8 @@ struct LoadedSettings {
 // Reads "sync.json" in `dir` over the defaults (enabled, `defaultBaseURL`, empty key
 // and mark). A damaged file gives back as much as could be read, and the reason.
 LoadedSettings LoadSettings(const std::filesystem::path& dir, const std::string& defaultBaseURL);
+// The same reading of the file's text, with no path.
+LoadedSettings DecodeSettings(std::string_view text, const std::string& defaultBaseURL);
 
 // The file's exact bytes: the four members in their fixed order, two-space indent, no
 // final line break.

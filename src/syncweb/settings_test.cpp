@@ -50,6 +50,8 @@ TEST(LoadSettings, FallsBackMemberByMember) {
       {"truncated file", R"({"enabled": false, "apiKey": "k)", {true, kDefault, "", ""}, true},
       {"wrong type still takes the others", R"({"enabled":"yes","apiKey":"k","since":"m"})", {true, kDefault, "k", "m"}, true},
       {"not an object", "[1,2]", {true, kDefault, "", ""}, true},
+      {"nested too deep", R"({"apiKey":"k","x":)" + std::string(90'000, '[') + std::string(90'000, ']') + "}",
+       {true, kDefault, "", ""}, true},
   };
   for (const auto& c : cases) {
     testsupport::TempHome home;

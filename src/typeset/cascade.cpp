@@ -45,6 +45,7 @@ hr{margin:0.5em 0;border-top:1px solid #888}
 small{font-size:0.83em}
 [dir=rtl]{direction:rtl}
 [dir=ltr]{direction:ltr}
+[dir=auto]{unicode-bidi:plaintext}
 )";
 
 std::string lower(std::string_view s) {
@@ -307,6 +308,8 @@ void apply(Computing& c, const std::string& p, const std::string& raw) {
     else if (v == "baseline") s.verticalAlign = VerticalAlign::Baseline;
   } else if (p == "white-space") {
     s.noWrap = v == "nowrap" || v == "pre";
+  } else if (p == "unicode-bidi") {
+    s.bidiPlaintext = v == "plaintext";
   } else if (p == "word-break") {
     s.wordBreakAll = v == "break-all" || v == "break-word";
   } else if (p == "overflow-wrap" || p == "word-wrap") {

@@ -150,6 +150,8 @@ const Face* loadSystemFace(const std::pair<std::string, int>& file) {
   return r.systemFaces[file] = face;
 }
 
+constexpr size_t kShapeBytes = 1024;
+
 bool isMark(char32_t cp) {
   auto type = u_charType(static_cast<UChar32>(cp));
   return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || cp == 0x200D || cp == 0x200C;
@@ -262,8 +264,16 @@ const ShapedText& FontSet::Shape(std::string_view text, const Style& style) {
                         segments.back().face->HasGlyph(cp == 0xA0 ? ' ' : cp))
                            ? segments.back().face
                            : faceForChar(faces, cp);
-    if (!segments.empty() && segments.back().face == face) segments.back().end = i;
-    else segments.push_back({face, start, i});
+    // Pieces are shaped at most kShapeBytes at a time, cut before a character that starts
+    // a new cluster, so that a run of thousands of joiners or marks costs linear time.
+    const bool continues = isMark(cp) || cp == 0xFE0F || (cp >= 0x1F3FB && cp <= 0x1F3FF);
+    if (!segments.empty() && segments.back().face == face &&
+        (segments.back().end - segments.back().start < kShapeBytes ||
+         (continues && segments.back().end - segments.back().start < 2 * kShapeBytes))) {
+      segments.back().end = i;
+    } else {
+      segments.push_back({face, start, i});
+    }
   }
   for (const Segment& seg : segments) {
     hb_buffer_t* buf = hb_buffer_create();
@@ -278,7 +288,8 @@ const ShapedText& FontSet::Shape(std::string_view text, const Style& style) {
     double scale = style.fontSize / seg.face->unitsPerEm;
     GlyphRun run{seg.face, style.Bold(), style.fontSize, out.width, 0, {}};
     for (unsigned g = 0; g < count; ++g) {
-      run.glyphs.push_back({info[g].codepoint, run.width + pos[g].x_offset * scale, -pos[g].y_offset * scale});
+      run.glyphs.push_back({info[g].codepoint, run.width + pos[g].x_offset * scale, -pos[g].y_offset * scale,
+                            pos[g].x_advance * scale, info[g].cluster});
       run.width += pos[g].x_advance * scale;
     }
     hb_buffer_destroy(buf);

@@ -30,6 +30,8 @@ struct Face {
 struct Glyph {
   unsigned id = 0;
   double x = 0, y = 0;  // from the run's origin on the baseline
+  double advance = 0;
+  size_t cluster = 0;  // byte offset in the shaped text of the characters it draws
 };
 
 struct GlyphRun {

@@ -1,78 +1,139 @@
 #include "typeset/images.hpp"
 
-#include <stb/stb_image.h>
-#include <webp/decode.h>
+#include <algorithm>
+#include <cmath>
+
+#include "typeset/image_codecs.hpp"
 
 namespace kelvarinth::typeset {
 
 namespace {
 
-// Photos are at most a few thousand pixels a side; this refuses decompression bombs.
-constexpr long kMaxPixels = 40'000'000;
+constexpr double kDeviceDpi = 300;
+constexpr double kOversampling = 2;
+constexpr int kJpegQuality = 85;
+// Below this many pixels an opaque image stays lossless: an icon or a flat drawing
+// gains nothing from JPEG and would show its artefacts.
+constexpr long kLosslessPixels = 128 * 128;
 
-uint32_t premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  auto mul = [a](uint8_t c) { return static_cast<uint32_t>((c * a + 127) / 255); };
-  return (static_cast<uint32_t>(a) << 24) | (mul(r) << 16) | (mul(g) << 8) | mul(b);
+ImageFormat sniff(std::string_view b) {
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(b[i]); };
+  if (b.size() > 3 && byte(0) == 0xFF && byte(1) == 0xD8 && byte(2) == 0xFF) return ImageFormat::Jpeg;
+  if (b.size() >= 8 && b.starts_with("\x89PNG\r\n\x1a\n")) return ImageFormat::Png;
+  if (b.size() >= 6 && (b.starts_with("GIF87a") || b.starts_with("GIF89a"))) return ImageFormat::Gif;
+  if (b.size() > 12 && b.starts_with("RIFF") && b.substr(8, 4) == "WEBP") return ImageFormat::Webp;
+  return ImageFormat::Unknown;
 }
-
-void fromRGBA(Image& img, const uint8_t* rgba, int w, int h) {
-  size_t count = static_cast<size_t>(w) * h;
-  // Every pixel is written below, so the buffer is not cleared first.
-  auto pixels = std::make_shared_for_overwrite<uint32_t[]>(count);
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* p = rgba + i * 4;
-    pixels[i] = premultiply(p[0], p[1], p[2], p[3]);
-  }
-  img.width = w;
-  img.height = h;
-  img.pixels = std::move(pixels);
-}
-
-bool isJpeg(const std::string& b) {
-  return b.size() > 3 && static_cast<uint8_t>(b[0]) == 0xFF && static_cast<uint8_t>(b[1]) == 0xD8 &&
-         static_cast<uint8_t>(b[2]) == 0xFF;
-}
-
-bool isWebp(const std::string& b) { return b.size() > 12 && b.compare(0, 4, "RIFF") == 0 && b.compare(8, 4, "WEBP") == 0; }
 
 }  // namespace
 
 Image DecodeImage(std::string bytes) {
   Image img;
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  if (isWebp(bytes)) {
-    int w = 0, h = 0;
-    if (!WebPGetInfo(data, bytes.size(), &w, &h) || static_cast<long>(w) * h > kMaxPixels) return img;
-    uint8_t* rgba = WebPDecodeRGBA(data, bytes.size(), &w, &h);
-    if (!rgba) return img;
-    fromRGBA(img, rgba, w, h);
-    WebPFree(rgba);
+  img.format = sniff(bytes);
+  ImageInfo info;
+  switch (img.format) {
+    case ImageFormat::Jpeg: info = ReadJpegInfo(bytes); break;
+    case ImageFormat::Png: info = ReadPngInfo(bytes); break;
+    case ImageFormat::Gif: info = ReadGifInfo(bytes); break;
+    case ImageFormat::Webp: info = ReadWebpInfo(bytes); break;
+    case ImageFormat::Unknown: info.error = "not a JPEG, PNG, GIF or WebP image"; break;
+  }
+  if (info.error.empty() && (info.width <= 0 || info.height <= 0)) info.error = "image has no pixels";
+  if (!info.error.empty()) {
+    img.error = std::move(info.error);
     return img;
   }
-  int w = 0, h = 0, channels = 0;
-  int len = static_cast<int>(bytes.size());
-  if (!stbi_info_from_memory(data, len, &w, &h, &channels) || static_cast<long>(w) * h > kMaxPixels) return img;
-  if (isJpeg(bytes)) {
-    // The size from the frame header is all layout needs; the PDF carries the file.
-    img.width = w;
-    img.height = h;
-    img.jpeg = std::make_shared<const std::string>(std::move(bytes));
-    return img;
-  }
-  uint8_t* rgba = stbi_load_from_memory(data, len, &w, &h, &channels, 4);
-  if (!rgba) return img;
-  fromRGBA(img, rgba, w, h);
-  stbi_image_free(rgba);
+  img.storedWidth = info.width;
+  img.storedHeight = info.height;
+  img.orientation = info.orientation;
+  const bool swap = info.orientation >= 5;
+  img.width = swap ? info.height : info.width;
+  img.height = swap ? info.width : info.height;
+  img.bytes = std::make_shared<const std::string>(std::move(bytes));
   return img;
 }
 
 const Image& ImageCache::Get(const std::string& src) {
-  auto it = cache_.find(src);
-  if (it != cache_.end()) return *it->second;
+  auto it = bySource_.find(src);
+  if (it != bySource_.end()) return *it->second;
+  // A data URL is cut to its start; a path stays whole, since it names the photo in the log.
+  const std::string shortName = src.starts_with("data:") && src.size() > 40 ? src.substr(0, 37) + "..." : src;
   auto bytes = resources_.Load(src);
-  auto image = std::make_unique<Image>(bytes ? DecodeImage(std::move(*bytes)) : Image{});
-  image->source = src.size() > 40 ? src.substr(0, 37) + "..." : src;
-  return *cache_.emplace(src, std::move(image)).first->second;
+  const Image* found = nullptr;
+  if (!bytes) {
+    auto image = std::make_unique<Image>();
+    image->error = "cannot be read";
+    found = unreadable_.emplace_back(std::move(image)).get();
+  } else if (auto same = byContent_.find(std::string_view(*bytes)); same != byContent_.end()) {
+    found = same->second.get();
+  } else {
+    auto image = std::make_unique<Image>(DecodeImage(std::move(*bytes)));
+    if (image->bytes) {
+      std::string_view key(*image->bytes);
+      found = byContent_.emplace(key, std::move(image)).first->second.get();
+    } else {
+      found = unreadable_.emplace_back(std::move(image)).get();
+    }
+  }
+  if (found->source.empty()) const_cast<Image*>(found)->source = shortName;
+  bySource_.emplace(src, found);
+  return *found;
+}
+
+Embedding PrepareEmbedding(const Image& image, double drawnWidth, double drawnHeight) {
+  Embedding out;
+  if (!image.error.empty() || !image.Decoded() || !image.bytes) {
+    out.error = image.error.empty() ? "no image" : image.error;
+    return out;
+  }
+  // (Less a hair, so that 48pt makes 400 pixels and not 401.)
+  const double maxW = std::ceil(drawnWidth / 72 * kDeviceDpi * kOversampling - 1e-6);
+  const double maxH = std::ceil(drawnHeight / 72 * kDeviceDpi * kOversampling - 1e-6);
+  const double scale = std::min(1.0, std::max(maxW / image.width, maxH / image.height));
+  const bool swap = image.orientation >= 5;
+  // The wanted size in the file's own orientation.
+  const int w = std::max(1, static_cast<int>(std::lround((swap ? image.height : image.width) * scale)));
+  const int h = std::max(1, static_cast<int>(std::lround((swap ? image.width : image.height) * scale)));
+  const std::string& bytes = *image.bytes;
+
+  DecodedRaster decoded;
+  switch (image.format) {
+    case ImageFormat::Jpeg:
+      if (w == image.storedWidth && h == image.storedHeight && image.orientation == 1) {
+        out.error = CheckJpeg(bytes);
+        if (out.error.empty()) {
+          out.width = image.storedWidth;
+          out.height = image.storedHeight;
+          out.jpeg = image.bytes;
+        }
+        return out;
+      }
+      decoded = DecodeJpeg(bytes, w, h);
+      break;
+    case ImageFormat::Png: decoded = DecodePng(bytes, w, h); break;
+    case ImageFormat::Gif: decoded = DecodeGif(bytes, w, h); break;
+    case ImageFormat::Webp: decoded = DecodeWebp(bytes, w, h); break;
+    case ImageFormat::Unknown: decoded.error = "unknown format"; break;
+  }
+  if (!decoded.error.empty()) {
+    out.error = std::move(decoded.error);
+    return out;
+  }
+  Raster raster = Orient(std::move(decoded.raster), image.orientation);
+  out.width = raster.width;
+  out.height = raster.height;
+  const bool photo = image.format == ImageFormat::Jpeg || static_cast<long>(raster.width) * raster.height > kLosslessPixels;
+  if (raster.opaque && photo) {
+    std::string jpeg = EncodeJpeg(raster, kJpegQuality);
+    if (jpeg.empty()) {
+      out.error = "cannot encode JPEG";
+      return out;
+    }
+    out.jpeg = std::make_shared<const std::string>(std::move(jpeg));
+  } else {
+    out.argb = std::make_shared<const std::vector<uint32_t>>(std::move(raster.argb));
+  }
+  return out;
 }
 
 }  // namespace kelvarinth::typeset

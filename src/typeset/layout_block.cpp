@@ -91,8 +91,12 @@ void PaintImage(LayoutContext& ctx, const Box& box, const Image& image, const Ed
   const Style& s = *box.style;
   Rect border{x, y, size.width + e.Inner(Left) + e.Inner(Right), size.height + e.Inner(Top) + e.Inner(Bottom)};
   EmitBoxDecoration(ctx.list, ctx.list.items.size(), s, border);
-  if (!image.Decoded()) return;
   Rect content{x + e.Inner(Left), y + e.Inner(Top), size.width, size.height};
+  // An image that cannot be shown still takes its box, which the painter marks.
+  if (!image.Decoded()) {
+    ctx.list.items.push_back(ImageItem{content, content, s.borderRadius, &image});
+    return;
+  }
   Rect dest = content;
   if (s.objectFitCover && image.width > 0 && image.height > 0) {
     double scale = std::max(content.w / image.width, content.h / image.height);
@@ -116,6 +120,9 @@ Placed LayoutBlockLevel(LayoutContext& ctx, const Box& box, double x, double y, 
   double left = x + e.margin[Left];
   if (!s.width.IsAuto() && s.margin[Left].IsAuto() && s.margin[Right].IsAuto()) {
     left = x + std::max(0.0, (cw - width - e.Inner(Left) - e.Inner(Right)) / 2);
+  } else if (!s.width.IsAuto() && s.rtl) {
+    // Over-constrained in a right-to-left flow: the right margin holds, the box sits right.
+    left = x + cw - e.margin[Right] - e.Inner(Right) - width - e.Inner(Left);
   }
   size_t decorationAt = ctx.list.items.size();
   double contentX = left + e.Inner(Left);

@@ -1,6 +1,7 @@
 #include "typeset/layout.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "typeset/bidi.hpp"
 
@@ -10,7 +11,10 @@ namespace {
 
 // What separates a piece from the one before it. A no-break space is left alone while
 // the text fits, but is where an over-long run still breaks; a space under nowrap never is.
-enum class Gap { None, Breakable, NoBreak, Nowrap };
+// Soft is a break opportunity without a space, as before and after an inline image.
+enum class Gap { None, Soft, Breakable, NoBreak, Nowrap };
+
+bool breakableGap(Gap g) { return g == Gap::Breakable || g == Gap::Soft; }
 
 // One unit of inline content: a word, an inline image, or a forced break.
 struct Piece {
@@ -106,8 +110,12 @@ struct Collector {
         inWord = false;
         return;
       case Box::Kind::Image: {
+        // A line may break before and after an image, as in a browser, so a strip of
+        // photos wraps into rows instead of running out of its box.
+        if (!b.style->noWrap) pending = std::max(pending, Gap::Soft);
         Piece& p = startPiece(Piece::Kind::Atom, b.style);
         p.atom = &b;
+        if (!b.style->noWrap) pending = Gap::Soft;
         inWord = false;
         return;
       }
@@ -132,7 +140,7 @@ struct Collector {
 };
 
 double gapWidth(LayoutContext& ctx, const Piece& p) {
-  if (p.gapBefore == Gap::None) return 0;
+  if (p.gapBefore == Gap::None || p.gapBefore == Gap::Soft) return 0;
   return ctx.fonts.Shape(" ", *p.style).width;
 }
 
@@ -148,7 +156,7 @@ std::vector<Piece> resolveDirections(std::vector<Piece> pieces, bool baseRtl) {
     std::string_view text = p.kind == Piece::Kind::Word ? std::string_view(p.text)
                             : p.kind == Piece::Kind::Atom ? std::string_view("\uFFFC")
                                                           : std::string_view("\u2028");
-    units.push_back({text, p.gapBefore == Gap::None ? U'\0' : p.gapChar});
+    units.push_back({text, p.gapBefore == Gap::None || p.gapBefore == Gap::Soft ? U'\0' : p.gapChar});
   }
   ParagraphLevels levels = ResolveParagraph(units, baseRtl);
   std::vector<Piece> out;
@@ -180,28 +188,41 @@ std::vector<Piece> resolveDirections(std::vector<Piece> pieces, bool baseRtl) {
   return out;
 }
 
-// Splits a word that is wider than the line where overflow-wrap lets it break. The parts
-// come in reading order: a right-to-left word is stored as drawn, so its first part is
-// taken from the end.
+// Splits a word that is wider than the line where overflow-wrap lets it break, between
+// the clusters of one shaping of the whole word (a flag or a letter with its marks stays
+// whole), so a word of any length costs linear time. The parts come in reading order: a
+// right-to-left word is stored as drawn, so its first part is taken from the end.
 std::vector<Piece> splitWord(LayoutContext& ctx, const Piece& word, double width) {
-  std::vector<size_t> bounds{0};
-  for (size_t i = 0; i < word.text.size();) {
-    NextCodePoint(word.text, i);
-    bounds.push_back(i);
+  const ShapedText& shaped = ctx.fonts.Shape(word.text, *word.style);
+  std::map<size_t, double> clusters;  // first byte -> advance
+  for (const GlyphRun& run : shaped.runs) {
+    for (const Glyph& g : run.glyphs) clusters[std::min(g.cluster, word.text.size())] += g.advance;
   }
+  clusters.erase(word.text.size());
+  if (clusters.empty() || clusters.begin()->first != 0) clusters[0] += 0;
+  std::vector<size_t> bounds;
+  std::vector<double> advance;
+  for (const auto& [at, w] : clusters) {
+    bounds.push_back(at);
+    advance.push_back(w);
+  }
+  bounds.push_back(word.text.size());
   const bool fromEnd = word.level % 2 == 1;
-  auto measure = [&](size_t a, size_t b) {
-    return ctx.fonts.Shape(std::string_view(word.text).substr(bounds[a], bounds[b] - bounds[a]), *word.style).width;
-  };
   std::vector<Piece> parts;
-  size_t lo = 0, hi = bounds.size() - 1;  // code points not yet taken
+  size_t lo = 0, hi = advance.size();  // clusters not yet taken
   while (lo < hi) {
     size_t take = 1;
-    while (take < hi - lo && measure(fromEnd ? hi - take - 1 : lo, fromEnd ? hi : lo + take + 1) <= width) ++take;
+    double w = advance[fromEnd ? hi - 1 : lo];
+    while (take < hi - lo) {
+      double next = advance[fromEnd ? hi - take - 1 : lo + take];
+      if (w + next > width) break;
+      w += next;
+      ++take;
+    }
     size_t a = fromEnd ? hi - take : lo, b = fromEnd ? hi : lo + take;
     Piece p = word;
     p.text = word.text.substr(bounds[a], bounds[b] - bounds[a]);
-    p.width = measure(a, b);
+    p.width = w;
     if (!parts.empty()) {
       p.gapBefore = Gap::None;
       p.padStart = 0;
@@ -240,7 +261,7 @@ class LineFiller {
       }
       size_t j = i + 1;
       double w = outerWidth(pieces[i]);
-      for (; j < pieces.size() && pieces[j].kind != Piece::Kind::Break && pieces[j].gapBefore != Gap::Breakable; ++j) {
+      for (; j < pieces.size() && pieces[j].kind != Piece::Kind::Break && !breakableGap(pieces[j].gapBefore); ++j) {
         w += gapWidth(ctx_, pieces[j]) + outerWidth(pieces[j]);
       }
       if (!empty() && !fits(gapWidth(ctx_, pieces[i]) + w)) newLine();
@@ -335,8 +356,27 @@ Placed LayoutInlineContent(LayoutContext& ctx, const Box& block, double x, doubl
   for (const auto& p : pieces) {
     if (p.kind == Piece::Kind::Word) paragraph += p.text + " ";
   }
-  bool baseRtl = FirstStrongIsRtl(paragraph).value_or(bs.rtl);
+  // The paragraph runs in the block's direction unless the document asks for it to be
+  // found from the text (dir=auto, unicode-bidi: plaintext), as for a free-text note.
+  bool baseRtl = bs.bidiPlaintext ? FirstStrongIsRtl(paragraph).value_or(bs.rtl) : bs.rtl;
   pieces = resolveDirections(std::move(pieces), baseRtl);
+  // The document pipeline joins the words of a Hebrew phrase with no-break spaces so
+  // that its visual-order step keeps every word whole. The words stay in logical order,
+  // so those spaces are ordinary break opportunities here: a line takes the phrase's
+  // first words and the rest continues below, where a browser breaks the same text.
+  for (size_t k = 1; k < pieces.size(); ++k) {
+    Piece& p = pieces[k];
+    const Piece& before = pieces[k - 1];
+    if (p.gapBefore != Gap::NoBreak || p.gapChar != 0xA0 || p.kind != Piece::Kind::Word ||
+        before.kind != Piece::Kind::Word || p.text.empty() || before.text.empty()) {
+      continue;
+    }
+    size_t first = 0, last = before.text.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(before.text[last]) & 0xC0) == 0x80) --last;
+    if (InVisualRun(NextCodePoint(p.text, first)) && InVisualRun(NextCodePoint(before.text, last))) {
+      p.gapBefore = Gap::Breakable;
+    }
+  }
   for (auto& p : pieces) {
     if (p.kind == Piece::Kind::Word) p.width = ctx.fonts.Shape(p.text, *p.style).width;
     else if (p.kind == Piece::Kind::Atom) p.width = measureAtom(ctx, *p.atom, width).Width();
@@ -357,7 +397,7 @@ Placed LayoutInlineContent(LayoutContext& ctx, const Box& block, double x, doubl
     std::vector<Slot> slots;
     std::vector<int> levels;
     for (size_t k = 0; k < line.size(); ++k) {
-      if (k > 0 && line[k].gapBefore != Gap::None) {
+      if (k > 0 && line[k].gapBefore != Gap::None && line[k].gapBefore != Gap::Soft) {
         slots.push_back({k, true});
         levels.push_back(line[k].gapLevel);
       }

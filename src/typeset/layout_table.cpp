@@ -135,11 +135,16 @@ Placed LayoutTable(LayoutContext& ctx, const Box& table, double x, double y, dou
   }
 
   size_t tableStart = ctx.list.items.size();
-  PageFlow unpaginated(0);
-  // Rows are first laid out at strip position 0, then placed (and moved) whole.
-  std::vector<LaidRow> laid;
-  for (const auto& ref : rows) {
-    const Box& row = *ref.row;
+
+  // Lays a row's cells out with their top at `top`. With a paginating flow the lines of
+  // a tall cell continue on the next pages, and each cell's background and border are
+  // drawn on every page it crosses (below the repeated header there).
+  struct RowResult {
+    LaidRow laid;
+    double firstTop;  // the highest first line of any cell (NaN when the cells are empty)
+    bool split;
+  };
+  auto layRow = [&](const Box& row, double top, const PageFlow& rowFlow, bool header) {
     size_t rowStart = ctx.list.items.size();
     double rowHeight = row.style->height.unit == Length::Unit::Pt ? row.style->height.value : 0;
     struct CellSpan {
@@ -149,6 +154,7 @@ Placed LayoutTable(LayoutContext& ctx, const Box& table, double x, double y, dou
       Rect box;
     };
     std::vector<CellSpan> cells;
+    double firstTop = Placed::kNone;
     int c = 0;
     for (const auto& cellBox : row.children) {
       const Box& cell = *cellBox;
@@ -167,66 +173,123 @@ Placed LayoutTable(LayoutContext& ctx, const Box& table, double x, double y, dou
       double insetB = collapse ? e.border[Bottom] / 2 : e.border[Bottom];
       size_t cellStart = ctx.list.items.size();
       double contentWidth = std::max(0.0, w - insetL - insetR - e.padding[Left] - e.padding[Right]);
-      Placed p = LayoutBlockContent(ctx, cell, cellX + insetL + e.padding[Left], insetT + e.padding[Top], contentWidth,
-                                    unpaginated);
+      Placed p = LayoutBlockContent(ctx, cell, cellX + insetL + e.padding[Left], top + insetT + e.padding[Top],
+                                    contentWidth, rowFlow);
+      if (!std::isnan(p.firstTop) && (std::isnan(firstTop) || p.firstTop < firstTop)) firstTop = p.firstTop;
       double h = insetT + e.padding[Top] + p.height + e.padding[Bottom] + insetB;
       if (cell.style->height.unit == Length::Unit::Pt) h = std::max(h, cell.style->height.value);
       rowHeight = std::max(rowHeight, h);
-      cells.push_back({&cell, cellStart, h, {cellX, 0, w, 0}});
+      cells.push_back({&cell, cellStart, h, {cellX, top, w, 0}});
     }
+    // The parts of the row on each page it crosses, as [top, bottom) on the strip.
+    std::vector<std::pair<double, double>> parts;
+    const double bottom = top + rowHeight;
+    if (!rowFlow.Enabled() || rowFlow.PageOf(top) == rowFlow.PageOf(bottom - 0.02)) {
+      parts.push_back({top, bottom});
+    } else {
+      const double H = rowFlow.PageHeight();
+      for (int page = rowFlow.PageOf(top); page <= rowFlow.PageOf(bottom - 0.02); ++page) {
+        double from = page == rowFlow.PageOf(top) ? top : page * H + rowFlow.Reserve();
+        double to = std::min(bottom, (page + 1) * H);
+        if (to > from + 0.01) parts.push_back({from, to});
+      }
+    }
+    const bool split = parts.size() > 1;
     for (size_t k = cells.size(); k-- > 0;) {
       const CellSpan& cs = cells[k];
       size_t end = k + 1 < cells.size() ? cells[k + 1].start : ctx.list.items.size();
       VerticalAlign va = cs.cell->style->verticalAlign;
-      double shift = va == VerticalAlign::Middle ? (rowHeight - cs.height) / 2
+      double shift = split ? 0
+                     : va == VerticalAlign::Middle ? (rowHeight - cs.height) / 2
                      : va == VerticalAlign::Bottom ? rowHeight - cs.height
                                                    : 0;
       if (shift > 0) ctx.list.TranslateRange(cs.start, end, 0, shift);
-      Rect box = cs.box;
-      box.h = rowHeight;
-      EmitBoxDecoration(ctx.list, cs.start, *cs.cell->style, box, collapse);
+      for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        Rect box = cs.box;
+        box.y = part->first;
+        box.h = part->second - part->first;
+        EmitBoxDecoration(ctx.list, cs.start, *cs.cell->style, box, collapse);
+      }
     }
-    Rect rowBox{gridLeft, 0, innerWidth, rowHeight};
     if (row.style->background.Visible()) {
-      ctx.list.items.insert(ctx.list.items.begin() + static_cast<long>(rowStart), FillItem{rowBox, row.style->background, 0});
+      for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        Rect rowBox{gridLeft, part->first, innerWidth, part->second - part->first};
+        ctx.list.items.insert(ctx.list.items.begin() + static_cast<long>(rowStart),
+                              FillItem{rowBox, row.style->background, 0});
+      }
     }
-    laid.push_back({rowStart, ctx.list.items.size(), rowHeight, ref.header});
-  }
+    return RowResult{{rowStart, ctx.list.items.size(), rowHeight, header}, firstTop, split};
+  };
+  auto discard = [&](size_t from) { ctx.list.items.erase(ctx.list.items.begin() + static_cast<long>(from), ctx.list.items.end()); };
 
-  // Place the rows. The header group is kept with the first body row and repeated
-  // at the top of every page the table continues on.
+  // Header rows come first; they are laid out once and copied to the top of every page
+  // the table continues on.
   Placed out;
   double cursor = y + (collapse ? 0 : te.Inner(Top));
-  double headerHeight = 0;
-  size_t headerStart = 0, headerEnd = 0;
   size_t headerCount = 0;
-  while (headerCount < laid.size() && laid[headerCount].header) {
-    headerHeight += laid[headerCount].height;
-    ++headerCount;
+  while (headerCount < rows.size() && rows[headerCount].header) ++headerCount;
+  PageFlow unpaginated(0);
+  std::vector<LaidRow> headers;
+  double headerHeight = 0;
+  for (size_t i = 0; i < headerCount; ++i) {
+    headers.push_back(layRow(*rows[i].row, headerHeight, unpaginated, true).laid);
+    headerHeight += headers.back().height;
   }
-  if (headerCount) {
-    headerStart = laid.front().start;
-    headerEnd = laid[headerCount - 1].end;
-  }
+  const size_t headerStart = tableStart, headerEnd = ctx.list.items.size();
+  // Where the header stands on the strip now (it was laid out at 0).
   double headerTop = 0;
-  for (size_t i = 0; i < laid.size(); ++i) {
-    const LaidRow& r = laid[i];
-    double keep = r.height;
-    if (i == 0 && headerCount && headerCount < laid.size()) keep = headerHeight + laid[headerCount].height;
-    double top = flow.Place(cursor, i < headerCount && i > 0 ? 0 : keep);
-    if (i == 0) headerTop = top;
-    if (i >= headerCount && headerCount && top > cursor + 0.01) {
-      // The row starts a new page: the header goes above it there.
-      std::vector<Item> copy(ctx.list.items.begin() + static_cast<long>(headerStart),
-                             ctx.list.items.begin() + static_cast<long>(headerEnd));
-      for (Item& item : copy) Translate(item, 0, top - headerTop);
-      ctx.list.items.insert(ctx.list.items.end(), copy.begin(), copy.end());
-      top += headerHeight;
+  auto repeatHeader = [&](double pageTop) {
+    std::vector<Item> copy(ctx.list.items.begin() + static_cast<long>(headerStart),
+                           ctx.list.items.begin() + static_cast<long>(headerEnd));
+    for (Item& item : copy) Translate(item, 0, pageTop - headerTop);
+    ctx.list.items.insert(ctx.list.items.end(), copy.begin(), copy.end());
+  };
+  const bool paginate = flow.Enabled();
+  const PageFlow rowFlow(flow.PageHeight(), flow.Reserve() + headerHeight);
+  if (headerCount) {
+    headerTop = flow.Place(cursor, headerHeight);
+    ctx.list.TranslateRange(headerStart, headerEnd, 0, headerTop);
+    out.firstTop = headerTop;
+    cursor = headerTop + headerHeight;
+  }
+  for (size_t i = headerCount; i < rows.size(); ++i) {
+    const Box& row = *rows[i].row;
+    size_t mark = ctx.list.items.size();
+    RowResult r = layRow(row, 0, unpaginated, false);
+    double top = flow.Place(cursor, r.laid.height);
+    if (!paginate || top == cursor) {
+      // It fits where it is: moved into place whole.
+      ctx.list.TranslateRange(r.laid.start, r.laid.end, 0, top);
+    } else {
+      // It does not fit in what is left of the page: laid out again where it stands, its
+      // lines continuing on the next pages below the repeated header.
+      discard(mark);
+      top = cursor;
+      r = layRow(row, top, rowFlow, false);
+      if (!std::isnan(r.firstTop) && flow.PageOf(r.firstTop) > flow.PageOf(top)) {
+        // Not even a first line fitted: the whole row starts on the next page.
+        discard(mark);
+        top = flow.NextPage(cursor);
+        if (headerCount && i == headerCount) {
+          // The header does not stay behind alone: it moves with the first row.
+          ctx.list.TranslateRange(headerStart, headerEnd, 0, top - headerTop);
+          headerTop = out.firstTop = top;
+          top += headerHeight;
+        } else if (headerCount) {
+          repeatHeader(top);
+          top += headerHeight;
+        }
+        r = layRow(row, top, rowFlow, false);
+      }
+      if (headerCount) {
+        for (int page = flow.PageOf(top) + 1; page <= flow.PageOf(top + r.laid.height - 0.02); ++page) {
+          repeatHeader(page * flow.PageHeight() + flow.Reserve());
+        }
+      }
     }
-    ctx.list.TranslateRange(r.start, r.end, 0, top);
     if (std::isnan(out.firstTop)) out.firstTop = top;
-    out.lastBottom = top + r.height;
-    cursor = top + r.height;
+    out.lastBottom = top + r.laid.height;
+    cursor = top + r.laid.height;
   }
   // Shared borders are drawn after every background so that no cell covers the half
   // of a neighbour's border that lies on its side of the grid line.

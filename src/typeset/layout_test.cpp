@@ -143,14 +143,53 @@ TEST(Layout, PunctuationTakesItsPlaceByItsOwnLevel) {
        {".", "david@example.com", "ל״אוד", ",", "050-1234567", ":", "ןופלט"}},
       // Brackets are mirrored where they stand at a right-to-left level.
       {"(םולש) (A)", {"(", "A", ")", "(", "םולש", ")"}},
-      // Latin-only text keeps its punctuation inside its words.
-      {"Hello, world.", {"Hello,", "world."}},
+      // A paragraph takes its block's direction, whatever its first letter: a name in
+      // a right-to-left heading reads in its stored order from the right.
+      {"Michael יול", {"יול", "Michael"}},
+      {"Hello, world.", {".", "Hello,", "world"}},
+      // ... unless the document asks for the direction of the text (a free-text note).
+      {"<p dir=auto>Hello, world.", {"Hello,", "world."}},
+      {"<p dir=auto>Michael יול", {"Michael", "יול"}},
   };
   for (const Case& c : cases) {
-    auto ws = words(render(document("", "<p>" + c.text + "</p>")));
+    auto ws = words(render(document("", c.text.starts_with("<p") ? c.text + "</p>" : "<p>" + c.text + "</p>")));
     ASSERT_FALSE(ws.empty()) << c.text;
     EXPECT_EQ(lineTexts(ws, ws[0].baseline), c.leftToRight) << c.text;
   }
+}
+
+TEST(Layout, HebrewLinesAreFilledAndReadInOrder) {
+  // Twenty words joined as the pipeline joins them: each word reversed in place, no-break
+  // spaces between them. Lines are filled, not broken early because the phrase is long.
+  const std::string nbsp = "\xC2\xA0";
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += (i ? nbsp : "") + std::string(i % 2 ? "רוחב" : "יניצר");
+  std::string dump = render(document("", "<div style='width:150pt'>" + text + "</div>"));
+  auto ws = words(dump);
+  ASSERT_EQ(ws.size(), 20u);
+  std::vector<double> baselines;
+  for (const Word& w : ws) {
+    if (std::find(baselines.begin(), baselines.end(), w.baseline) == baselines.end()) baselines.push_back(w.baseline);
+  }
+  ASSERT_GT(baselines.size(), 1u);
+  // Read right to left, line by line, the words come back in logical order.
+  std::vector<std::string> read;
+  double firstLineWidth = 0;
+  for (double b : baselines) {
+    auto line = lineTexts(ws, b);
+    for (auto it = line.rbegin(); it != line.rend(); ++it) read.push_back(*it);
+    if (b == baselines.front()) {
+      double left = 1e9, right = 0;
+      for (const Word& w : ws) {
+        if (w.baseline == b) left = std::min(left, w.x), right = std::max(right, w.x);
+      }
+      firstLineWidth = right - left;
+    }
+  }
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20; ++i) expected.push_back(i % 2 ? "רוחב" : "יניצר");
+  EXPECT_EQ(read, expected);
+  EXPECT_GT(firstLineWidth, 100) << "the first line is filled\n" << dump;
 }
 
 TEST(Layout, LatinOnlyLeftToRightDocumentIsUnaffected) {
@@ -275,7 +314,7 @@ TEST(Layout, TableHeaderRepeatsOnEveryPage) {
   Document d = smallPage();
   d.pageHeight = 842;
   std::string dump = render(html, d);
-  ASSERT_EQ(pages(dump), 3);
+  ASSERT_EQ(pages(dump), 3) << dump;
   auto ws = words(dump);
   std::map<int, std::vector<Word>> byPage;
   for (const auto& w : ws) byPage[w.page].push_back(w);
@@ -305,7 +344,7 @@ TEST(Layout, WithoutHeaderGroupTheHeadDoesNotRepeat) {
   EXPECT_EQ(lines(dump, "text ").size() - 60, 1u);
 }
 
-TEST(Layout, FixedTableUsesColumnWidthsAndRowsAreNotSplit) {
+TEST(Layout, FixedTableUsesColumnWidths) {
   std::string html = document(
       "table{width:100%;border-collapse:collapse;table-layout:fixed;direction:ltr}td{padding:0;vertical-align:top}",
       "<table><colgroup><col style='width:25%'><col style='width:75%'></colgroup>"
@@ -317,12 +356,50 @@ TEST(Layout, FixedTableUsesColumnWidthsAndRowsAreNotSplit) {
   EXPECT_GT(ws[0].x, 60);
   EXPECT_GT(ws[1].x, 270);
 
+}
+
+// Per page of a dump: the lines of one kind of command.
+std::vector<std::vector<std::string>> perPage(const std::string& dump, const std::string& prefix) {
+  std::vector<std::vector<std::string>> out;
+  for (const std::string& line : lines(dump, "")) {
+    if (line.starts_with("page ")) out.emplace_back();
+    else if (line.starts_with(prefix) && !out.empty()) out.back().push_back(line);
+  }
+  return out;
+}
+
+TEST(Layout, TallRowIsSplitBetweenLinesUnderARepeatedHeader) {
+  const std::string css =
+      "table{width:100%;border-collapse:collapse}thead{display:table-header-group}"
+      "td,th{padding:2pt;border:1pt solid #000;vertical-align:top}td p{margin:0}";
   std::string tall;
-  for (int i = 0; i < 6; ++i) tall += "<p>א</p>";
-  std::string dump = render(document("td{padding:0}", "<div style='height:120pt'></div><table><tr><td>" + tall + "</td></tr></table>"));
-  auto cellWords = words(dump);
-  ASSERT_EQ(cellWords.size(), 6u);
-  for (const auto& w : cellWords) EXPECT_EQ(w.page, 2) << "the row moved whole";
+  for (int i = 1; i <= 24; ++i) tall += "<p>n" + std::to_string(i) + "</p>";
+  // 24 lines of 15pt after a 120pt spacer: the row starts on page 1 and ends on page 4.
+  const Document d = smallPage();
+  std::string dump = render(document(css, "<div style='height:120pt'></div><table><thead><tr><th>head</th></tr></thead>"
+                                          "<tbody><tr><td>" + tall + "</td></tr><tr><td>after</td></tr></tbody></table>"), d);
+  ASSERT_EQ(pages(dump), 4);
+  auto ws = words(dump);
+  std::vector<int> linesOnPage(5, 0), headsOnPage(5, 0);
+  int expected = 1;
+  for (const Word& w : ws) {
+    EXPECT_LT(w.baseline, d.pageHeight - d.marginBottom) << w.text << " is drawn in the bottom margin";
+    if (w.text == "head") ++headsOnPage[w.page];
+    if (w.text.starts_with("n")) {
+      EXPECT_EQ(w.text, "n" + std::to_string(expected++)) << "lines continue in order";
+      ++linesOnPage[w.page];
+    }
+  }
+  EXPECT_EQ(expected, 25);
+  EXPECT_GE(linesOnPage[1], 1) << "the row starts where the space is, not on the next page";
+  EXPECT_EQ(headsOnPage, (std::vector<int>{0, 1, 1, 1, 1})) << "the header on every page the table is on";
+  // The cell's border is drawn around its part on each page.
+  auto borders = perPage(dump, "border ");
+  for (size_t p = 0; p < borders.size(); ++p) EXPECT_GE(borders[p].size(), 2u) << "page " << p + 1;
+
+  // A row that fits in what is left of the page is not split.
+  std::string shortRow = render(document(css, "<div style='height:100pt'></div><table><tr><td><p>x1</p><p>x2</p></td></tr></table>"), d);
+  for (const Word& w : words(shortRow)) EXPECT_EQ(w.page, 1) << w.text;
 }
 
 TEST(Layout, HeadingIsKeptWithItsParagraph) {
@@ -365,7 +442,8 @@ TEST(Layout, ImageScaledWithObjectFitCover) {
   EXPECT_NEAR(cx + cw, 290, 0.05) << "right-aligned in a rtl block";
 
   std::string broken = render(document("", "<p><img src='data:image/png;base64,AAAA' width=20 height=10>א</p>"));
-  EXPECT_TRUE(lines(broken, "image ").empty()) << "an undecodable image draws nothing";
+  EXPECT_TRUE(lines(broken, "image ").empty());
+  EXPECT_EQ(lines(broken, "placeholder ").size(), 1u) << "an undecodable image keeps its box, marked";
   EXPECT_EQ(lines(broken, "text ").size(), 1u);
 }
 

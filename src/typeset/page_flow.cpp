@@ -15,18 +15,18 @@ int PageFlow::PageOf(double y) const {
 
 bool PageFlow::AtPageTop(double y) const {
   if (!Enabled()) return false;
-  return y - PageOf(y) * pageHeight_ < kEpsilon;
+  return y - PageOf(y) * pageHeight_ < reserve_ + kEpsilon;
 }
 
 double PageFlow::Place(double y, double height) const {
   if (!Enabled() || AtPageTop(y)) return y;
   double pageBottom = (PageOf(y) + 1) * pageHeight_;
-  return y + height <= pageBottom + kEpsilon ? y : pageBottom;
+  return y + height <= pageBottom + kEpsilon ? y : pageBottom + reserve_;
 }
 
 double PageFlow::NextPage(double y) const {
   if (!Enabled() || AtPageTop(y)) return y;
-  return (PageOf(y) + 1) * pageHeight_;
+  return (PageOf(y) + 1) * pageHeight_ + reserve_;
 }
 
 }  // namespace kelvarinth::typeset

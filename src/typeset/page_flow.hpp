@@ -7,19 +7,27 @@ class PageFlow {
   // A page height of 0 turns pagination off (the inside of a table cell, which is
   // never split from its row).
   explicit PageFlow(double pageHeight) : pageHeight_(pageHeight) {}
+  // A flow whose pages after the first begin `topReserve` lower: the room a table's
+  // repeated header takes on the pages a row continues on.
+  PageFlow(double pageHeight, double topReserve) : pageHeight_(pageHeight), reserve_(topReserve) {}
+
+  double PageHeight() const { return pageHeight_; }
+  double Reserve() const { return reserve_; }
 
   bool Enabled() const { return pageHeight_ > 0; }
   // The top at which something `height` tall placed at `y` starts: `y` when it fits
   // on the page, else the top of the next page. Something taller than a page that
   // already starts at a page top stays there and is sliced.
   double Place(double y, double height) const;
-  // The top of the next page, or `y` itself when it is already at a page top.
+  // Where content starts on the next page (below the reserve), or `y` itself when it is
+  // already at a page top.
   double NextPage(double y) const;
   int PageOf(double y) const;
   bool AtPageTop(double y) const;
 
  private:
   double pageHeight_;
+  double reserve_ = 0;
 };
 
 }  // namespace kelvarinth::typeset

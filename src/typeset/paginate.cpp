@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace kelvarinth::typeset {
 
@@ -72,6 +73,16 @@ std::vector<Page> Paginate(const DisplayList& list, const Document& document, do
 void Play(const std::vector<Page>& pages, const Document& document, double contentWidth, double contentHeight,
           Painter& painter) {
   Rect content{document.marginLeft, document.marginTop, contentWidth, contentHeight};
+  std::map<const Image*, std::pair<double, double>> drawn;
+  for (const auto& page : pages) {
+    for (const PageItem& pi : page) {
+      if (const auto* i = std::get_if<ImageItem>(&pi.item)) {
+        auto& size = drawn[i->image];
+        size = {std::max(size.first, i->dest.w), std::max(size.second, i->dest.h)};
+      }
+    }
+  }
+  for (const auto& [image, size] : drawn) painter.PlanImage(*image, size.first, size.second);
   for (size_t p = 0; p < pages.size(); ++p) {
     painter.BeginPage(document.pageWidth, document.pageHeight);
     for (const PageItem& pi : pages[p]) {

@@ -18,6 +18,9 @@ class Painter {
   virtual void Border(const BorderItem& item) = 0;
   virtual void Text(const TextItem& item) = 0;
   virtual void DrawImage(const ImageItem& item) = 0;
+  // Before the first page: the largest size in points an image is drawn at anywhere in
+  // the document, so that a painter can embed it once at the resolution it needs.
+  virtual void PlanImage(const Image& /*image*/, double /*width*/, double /*height*/) {}
   virtual void Link(const LinkItem& item) = 0;
   virtual void Dest(const DestItem& item) = 0;
   // `page` counts from 1.

@@ -46,7 +46,7 @@ std::string quoted(const std::string& s) {
 
 }  // namespace
 
-CairoPainter::CairoPainter() {
+CairoPainter::CairoPainter(std::function<void(const std::string&)> warn) : warn_(std::move(warn)) {
   surface_ = cairo_pdf_surface_create_for_stream(appendBytes, &bytes_, 595.28, 841.89);
   cr_ = cairo_create(surface_);
   cairo_font_options_t* options = cairo_font_options_create();
@@ -57,7 +57,9 @@ CairoPainter::CairoPainter() {
 }
 
 CairoPainter::~CairoPainter() {
-  for (auto& [image, surface] : images_) cairo_surface_destroy(surface);
+  for (auto& [image, surface] : images_) {
+    if (surface) cairo_surface_destroy(surface);
+  }
   if (cr_) cairo_destroy(cr_);
   if (surface_) cairo_surface_destroy(surface_);
 }
@@ -133,43 +135,75 @@ void CairoPainter::Text(const TextItem& i) {
   }
 }
 
+void CairoPainter::PlanImage(const Image& image, double width, double height) {
+  planned_[&image] = {width, height};
+}
+
 cairo_surface_t* CairoPainter::imageSurface(const Image& image) {
   auto it = images_.find(&image);
   if (it != images_.end()) return it->second;
+  auto plan = planned_.find(&image);
+  const auto [w, h] = plan != planned_.end() ? plan->second : std::pair<double, double>{image.width, image.height};
+  Embedding e = PrepareEmbedding(image, w, h);
   cairo_surface_t* s = nullptr;
-  // The surface borrows the image's bytes and keeps them alive for as long as cairo
-  // keeps the surface, which is past the end of layout.
-  if (image.jpeg) {
+  if (!e.error.empty()) {
+    if (warn_) warn_(fmt::format("image {} is drawn as a placeholder: {}", image.source, e.error));
+  } else if (e.jpeg) {
     // cairo's PDF output embeds the JPEG attached to an image surface as it is and never
-    // reads the surface's pixels; the surface's own buffer is calloc'd, so untouched
-    // pages cost nothing. (A recording surface is not enough: cairo 1.16 replays its
-    // empty content instead of using the attached data.)
-    s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);
-    auto* keep = new std::shared_ptr<const std::string>(image.jpeg);
+    // reads the surface's pixels; the surface's own buffer is calloc'd and never touched.
+    // (A recording surface is not enough: cairo 1.16 replays its empty content instead.)
+    s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, e.width, e.height);
+    auto* keep = new std::shared_ptr<const std::string>(e.jpeg);
     cairo_surface_set_mime_data(
-        s, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(image.jpeg->data()), image.jpeg->size(),
+        s, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(e.jpeg->data()), e.jpeg->size(),
         [](void* p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, keep);
   } else {
-    const uint32_t* pixels = image.pixels.get();
-    s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)),
-                                            CAIRO_FORMAT_ARGB32, image.width, image.height, image.width * 4);
+    // The surface borrows the pixels and keeps them alive for as long as cairo keeps it.
+    auto* pixels = const_cast<uint32_t*>(e.argb->data());
+    s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, e.width,
+                                            e.height, e.width * 4);
     static cairo_user_data_key_t key;
-    cairo_surface_set_user_data(
-        s, &key, new std::shared_ptr<const uint32_t[]>(image.pixels),
-        [](void* p) { delete static_cast<std::shared_ptr<const uint32_t[]>*>(p); });
+    cairo_surface_set_user_data(s, &key, new std::shared_ptr<const std::vector<uint32_t>>(e.argb),
+                                [](void* p) { delete static_cast<std::shared_ptr<const std::vector<uint32_t>>*>(p); });
   }
   images_[&image] = s;
   return s;
 }
 
+// A light box with a cross where a photo could not be drawn, so the page shows that
+// something is missing instead of hiding it.
+void CairoPainter::placeholder(const ImageItem& i) {
+  if (i.clip.w <= 0 || i.clip.h <= 0) return;
+  cairo_save(cr_);
+  roundedRect(cr_, i.clip, i.radius);
+  cairo_clip_preserve(cr_);
+  cairo_set_source_rgb(cr_, 0.945, 0.961, 0.976);
+  cairo_fill_preserve(cr_);
+  cairo_set_source_rgb(cr_, 0.58, 0.64, 0.72);
+  cairo_set_line_width(cr_, 0.75);
+  cairo_stroke(cr_);
+  cairo_move_to(cr_, i.clip.x, i.clip.y);
+  cairo_line_to(cr_, i.clip.Right(), i.clip.Bottom());
+  cairo_move_to(cr_, i.clip.Right(), i.clip.y);
+  cairo_line_to(cr_, i.clip.x, i.clip.Bottom());
+  cairo_stroke(cr_);
+  cairo_restore(cr_);
+}
+
 void CairoPainter::DrawImage(const ImageItem& i) {
-  if (!i.image->Decoded() || i.dest.w <= 0 || i.dest.h <= 0) return;
+  if (i.dest.w <= 0 || i.dest.h <= 0) return;
+  cairo_surface_t* surface = imageSurface(*i.image);
+  if (!surface) {
+    placeholder(i);
+    return;
+  }
+  int sw = cairo_image_surface_get_width(surface), sh = cairo_image_surface_get_height(surface);
   cairo_save(cr_);
   roundedRect(cr_, i.clip, i.radius);
   cairo_clip(cr_);
   cairo_translate(cr_, i.dest.x, i.dest.y);
-  cairo_scale(cr_, i.dest.w / i.image->width, i.dest.h / i.image->height);
-  cairo_set_source_surface(cr_, imageSurface(*i.image), 0, 0);
+  cairo_scale(cr_, i.dest.w / sw, i.dest.h / sh);
+  cairo_set_source_surface(cr_, surface, 0, 0);
   cairo_paint(cr_);
   cairo_restore(cr_);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The PDF painter: cairo's PDF surface, fonts embedded as subsets.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@ namespace kelvarinth::typeset {
 
 class CairoPainter : public Painter {
  public:
-  CairoPainter();
+  // `warn` hears of every image drawn as a placeholder (may be empty).
+  explicit CairoPainter(std::function<void(const std::string&)> warn = {});
   ~CairoPainter() override;
   CairoPainter(const CairoPainter&) = delete;
   CairoPainter& operator=(const CairoPainter&) = delete;
@@ -26,6 +28,7 @@ class CairoPainter : public Painter {
   void Border(const BorderItem& item) override;
   void Text(const TextItem& item) override;
   void DrawImage(const ImageItem& item) override;
+  void PlanImage(const Image& image, double width, double height) override;
   void Link(const LinkItem& item) override;
   void Dest(const DestItem& item) override;
   void Outline(const OutlineItem& item, int page) override;
@@ -40,7 +43,11 @@ class CairoPainter : public Painter {
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   bool pageOpen_ = false;
-  std::map<const Image*, cairo_surface_t*> images_;
+  void placeholder(const ImageItem& item);
+
+  std::function<void(const std::string&)> warn_;
+  std::map<const Image*, std::pair<double, double>> planned_;
+  std::map<const Image*, cairo_surface_t*> images_;  // null: drawn as a placeholder
   struct Entry {
     OutlineItem item;
     int page;

@@ -50,6 +50,10 @@ void RecordingPainter::Text(const TextItem& i) {
 }
 
 void RecordingPainter::DrawImage(const ImageItem& i) {
+  if (!i.image->Decoded()) {
+    out_ += fmt::format("placeholder {}\n", rect(i.clip));
+    return;
+  }
   out_ += fmt::format("image {} clip {} {}x{}{}\n", rect(i.dest), rect(i.clip), i.image->width, i.image->height,
                       i.radius > 0 ? " radius " + num(i.radius) : "");
 }

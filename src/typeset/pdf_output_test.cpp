@@ -4,6 +4,10 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <set>
+#include <sstream>
+
+#include <zlib.h>
 
 #include "temp_home.hpp"
 #include "typeset/typeset.hpp"
@@ -158,6 +162,106 @@ TEST_F(PdfOutput, ImagesAreCroppedToTheirRoundedBoxAndJpegIsEmbeddedAsItIs) {
       Rgb got = pixel(p.x, p.y);
       EXPECT_TRUE(p.ok(got)) << c.listed << ": " << p.what << " at " << p.x << "," << p.y << ": " << got[0] << " "
                              << got[1] << " " << got[2];
+    }
+  }
+}
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A PNG header that claims `w` x `h` pixels, with nothing behind it.
+std::string pngHeaderOnly(uint32_t w, uint32_t h) {
+  std::string chunk = "IHDR";
+  for (uint32_t v : {w, h}) {
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((v >> shift) & 0xff);
+  }
+  chunk += std::string("\x08\x02\x00\x00\x00", 5);
+  uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), chunk.size()));
+  std::string out("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d", 12);
+  out += chunk;
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((crc >> shift) & 0xff);
+  return out;
+}
+
+// A JPEG with an Exif block whose orientation says "turn right to view".
+std::string withOrientation(const std::string& jpeg, int orientation) {
+  std::string tiff("MM\x00\x2a\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00", 19);
+  tiff += static_cast<char>(orientation);
+  tiff += std::string(6, '\0');
+  std::string app1 = "Exif" + std::string(2, '\0') + tiff;
+  size_t length = app1.size() + 2;
+  return jpeg.substr(0, 2) + "\xFF\xE1" + static_cast<char>(length >> 8) + static_cast<char>(length & 0xff) + app1 +
+         jpeg.substr(2);
+}
+
+TEST_F(PdfOutput, PhotosAreEmbeddedAtTheSizeTheyAreDrawnOnceAndUpright) {
+  const std::string dir = home.Root().string();
+  // A 3000x2000 photo drawn 48pt wide, twice, and a 40x20 one that a phone stored on its side.
+  run("convert -size 3000x2000 gradient:red-blue -quality 90 " + dir + "/big.jpg");
+  run("convert -size 40x20 xc:red -quality 90 " + dir + "/side.jpg");
+  const std::string side = withOrientation(readAll(dir + "/side.jpg"), 6);
+  std::ofstream(dir + "/side6.jpg", std::ios::binary) << side;
+  std::string img = "<img style='width:48pt;height:32pt' src='" + dir + "/big.jpg'>";
+  std::string path = write(RenderPDF(html("<p>" + img + img + "</p><p><img src='" + dir + "/side6.jpg'></p>"), Document{},
+                                     conversion()));
+  std::string list = run("pdfimages -list " + path);
+  std::istringstream in(list);
+  std::string line;
+  std::set<std::string> objects;
+  std::vector<std::pair<int, int>> sizes;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string page, num, type, color, comp, bpc, enc, interp, object;
+    int w = 0, h = 0;
+    if (!(ls >> page >> num >> type >> w >> h >> color >> comp >> bpc >> enc >> interp >> object) || page == "page") continue;
+    objects.insert(object);
+    sizes.emplace_back(w, h);
+  }
+  ASSERT_EQ(sizes.size(), 3u) << list;
+  EXPECT_EQ(objects.size(), 2u) << "the photo drawn twice is embedded once\n" << list;
+  // 48pt at 300 dpi is 200 device pixels; twice that at most.
+  EXPECT_LE(sizes[0].first, 401) << list;  // (rounded up from the height)
+  EXPECT_GE(sizes[0].first, 200) << list;
+  EXPECT_EQ(sizes[2], std::make_pair(20, 40)) << "turned upright\n" << list;
+  EXPECT_EQ(run("qpdf --check " + path).find("WARNING"), std::string::npos);
+}
+
+TEST_F(PdfOutput, BadPhotosBecomePlaceholdersAndAreNamedInTheLog) {
+  const std::string dir = home.Root().string();
+  run("convert -size 600x400 gradient:red-blue -quality 90 " + dir + "/whole.jpg");
+  const std::string whole = readAll(dir + "/whole.jpg");
+  run("convert -size 8x8 xc:red xc:blue -loop 0 " + dir + "/anim.gif");
+  struct Case {
+    std::string name, bytes;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"truncated.jpg", whole.substr(0, whole.size() / 2), false},
+      {"bomb.png", pngHeaderOnly(20000, 20000), false},
+      {"anim.gif", readAll(dir + "/anim.gif"), true},  // its first frame
+      {"garbage.webp", std::string("RIFF\x10\x00\x00\x00WEBPVP8 garbage-garbage", 29), false},
+      {"page.jpg", "<!doctype html><html><body>Not found</body></html>", false},
+  };
+  for (const Case& c : cases) {
+    const std::string file = dir + "/" + c.name;
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    std::vector<std::string> warnings;
+    Conversion conv = conversion();
+    conv.warn = [&](const std::string& m) { warnings.push_back(m); };
+    const std::string body = "<p>before</p><img style='width:60pt;height:60pt' src='" + file + "'><p>after</p>";
+    const std::string path = write(RenderPDF(html(body), Document{}, conv));
+    EXPECT_EQ(run("qpdf --check " + path).find("WARNING"), std::string::npos) << c.name;
+    EXPECT_NE(run("pdftotext " + path + " -").find("after"), std::string::npos) << c.name << ": the document goes on";
+    const bool embedded = run("pdfimages -list " + path).find(" image ") != std::string::npos ||
+                          run("pdfimages -list " + path).find(" jpeg ") != std::string::npos;
+    EXPECT_EQ(embedded, c.drawn) << c.name;
+    if (c.drawn) {
+      EXPECT_TRUE(warnings.empty()) << c.name;
+    } else {
+      ASSERT_EQ(warnings.size(), 1u) << c.name;
+      EXPECT_NE(warnings[0].find(file), std::string::npos) << "the log names the photo: " << warnings[0];
     }
   }
 }

@@ -94,6 +94,9 @@ std::optional<std::string> DecodeDataURL(std::string_view url) {
 }
 
 std::optional<std::string> Resources::Load(std::string_view url) const {
+  if (conversion_.fetch) {
+    if (auto bytes = conversion_.fetch(url)) return bytes;
+  }
   if (url.starts_with("data:")) return DecodeDataURL(url);
   if (url.starts_with("http:") || url.starts_with("https:")) return std::nullopt;
   std::string path(url);

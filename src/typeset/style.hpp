@@ -64,6 +64,7 @@ struct Style {
   ListStyle listStyle = ListStyle::Disc;
   bool collapseBorders = false;
   // Not inherited.
+  bool bidiPlaintext = false;  // unicode-bidi: plaintext (dir=auto): direction by first strong letter
   Color background;
   std::array<Length, 4> margin{};
   std::array<Length, 4> padding{};

@@ -67,7 +67,7 @@ std::string RenderRecording(std::string_view html, const Document& document, con
 }
 
 std::string RenderPDF(std::string_view html, const Document& document, const Conversion& conversion) {
-  CairoPainter painter;
+  CairoPainter painter(conversion.warn);
   try {
     renderInto(html, document, conversion, painter);
   } catch (const Error&) {

@@ -47,12 +47,17 @@ struct Conversion {
   double contentHeight = 0;
   // Relative URLs (font-face sources, images) are read through this.
   AssetReader assets;
+  // Asked first for the bytes of every URL; nullopt leaves the URL to the rules below.
+  std::function<std::optional<std::string>(std::string_view url)> fetch;
   // Whether absolute file paths (and file: URLs) may be read from disk.
   bool allowFileAccess = true;
   // Fonts tried, in order, for characters that no family of the element's list has
   // (then fontconfig's sans-serif). A relative path is read through `assets`, an
   // absolute one from disk.
   std::vector<std::string> fallbackFonts;
+  // Told about what the document shows in a reduced form (an image drawn as a
+  // placeholder), one line each; nothing is told when unset.
+  std::function<void(const std::string&)> warn;
 };
 
 // Lays out `html` (a complete document; its <style> blocks and style attributes apply)

@@ -118,12 +118,14 @@ export async function launchBrowser() {
  * A server, a browser and one page opened on the server's address. Page errors are collected
  * so that a test can show them when it fails.
  */
-export async function startSession({ viewport = { width: 1280, height: 860 }, serverArgs = [], dirs } = {}) {
+export async function startSession({ viewport = { width: 1280, height: 860 }, serverArgs = [], dirs, fakeClock = false } = {}) {
   const server = await startServer(serverArgs, { dirs });
   let browser;
   try {
     browser = await launchBrowser();
     const context = await browser.newContext({ viewport, locale: 'he-IL', timezoneId: 'Asia/Jerusalem' });
+    // A fake clock runs at the real pace but lets a test jump over the page's long timers.
+    if (fakeClock) await context.clock.install();
     const page = await context.newPage();
     const pageErrors = [];
     page.on('pageerror', (err) => pageErrors.push(String(err)));

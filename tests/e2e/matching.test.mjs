@@ -184,18 +184,19 @@ test("starting meetings from the comparison keeps the comparison's score", async
 });
 
 test('two meetings are added and one is edited', async () => {
-  const addMeeting = async (title, when, notes) => {
+  const addMeeting = async (title, [date, time], notes) => {
     await page.fill('.meeting-editor input[name=title]', title);
-    await page.fill('.meeting-editor input[name=when]', when);
+    await page.fill('.meeting-editor input[name=whenDate]', date);
+    await page.fill('.meeting-editor input[name=whenTime]', time);
     await page.fill('.meeting-editor textarea[name=body]', notes);
     await page.locator('.meeting-editor button', { hasText: 'שמירת פגישה' }).click();
   };
-  await addMeeting('פגישה ראשונה', '2024-05-01T20:30', 'בלובי של המלון');
+  await addMeeting('פגישה ראשונה', ['01/05/2024', '20:30'], 'בלובי של המלון');
   await meetingRows().first().waitFor();
   // The editor is reset for the next meeting.
   assert.equal(await page.inputValue('.meeting-editor input[name=title]'), '');
-  await addMeeting('פגישה שנייה', '2024-05-08T19:00', '');
-  await page.locator('.meeting-list .count', { hasText: '2 פגישה' }).waitFor();
+  await addMeeting('פגישה שנייה', ['08/05/2024', '19:00'], '');
+  await page.locator('.meeting-list .count', { hasText: 'שתי פגישות' }).waitFor();
   // Newest first.
   const titles = await meetingRows().locator('td:first-child').allTextContents();
   assert.deepEqual(titles.map((s) => s.trim()), ['פגישה שנייה', 'פגישה ראשונה']);
@@ -212,7 +213,8 @@ test('two meetings are added and one is edited', async () => {
 
   await meetingRows().filter({ hasText: 'פגישה ראשונה' }).locator('button', { hasText: 'עריכה' }).click();
   await page.locator('.meeting-editor h2', { hasText: 'עריכת פגישה' }).waitFor();
-  assert.equal(await page.inputValue('.meeting-editor input[name=when]'), '2024-05-01T20:30');
+  assert.equal(await page.inputValue('.meeting-editor input[name=whenDate]'), '01/05/2024');
+  assert.equal(await page.inputValue('.meeting-editor input[name=whenTime]'), '20:30');
   assert.equal(await page.inputValue('.meeting-editor textarea[name=body]'), 'בלובי של המלון');
   await page.fill('.meeting-editor input[name=title]', 'פגישה ראשונה בבית קפה');
   await page.locator('.meeting-editor button', { hasText: 'שמירת פגישה' }).click();

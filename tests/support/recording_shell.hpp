@@ -17,7 +17,10 @@ class RecordingShell : public shell::Shell {
     std::lock_guard lock(mu_);
     errors_.push_back(m);
   }
-  void LogInfo(const std::string&) override {}
+  void LogInfo(const std::string& m) override {
+    std::lock_guard lock(mu_);
+    infos_.push_back(m);
+  }
   void LogWarning(const std::string& m) override {
     std::lock_guard lock(mu_);
     warnings_.push_back(m);
@@ -35,9 +38,20 @@ class RecordingShell : public shell::Shell {
     return answer;
   }
 
+  std::string AskOpenPath(const OpenDialog& d) override {
+    std::lock_guard lock(mu_);
+    opened_.push_back(d);
+    if (failure) throw Error(*failure);
+    return openAnswer;
+  }
+
   std::vector<std::string> Errors() const {
     std::lock_guard lock(mu_);
     return errors_;
+  }
+  std::vector<std::string> Infos() const {
+    std::lock_guard lock(mu_);
+    return infos_;
   }
   std::vector<std::string> Warnings() const {
     std::lock_guard lock(mu_);
@@ -52,13 +66,16 @@ class RecordingShell : public shell::Shell {
   // cancelled), or the error it fails with.
   bool ready = true;
   std::string answer;
+  std::string openAnswer;  // what the open dialog answers (empty: cancelled)
   std::optional<std::string> failure;
 
  private:
   mutable std::mutex mu_;
   std::vector<std::string> errors_;
   std::vector<std::string> warnings_;
+  std::vector<std::string> infos_;
   std::vector<SaveDialog> asked_;
+  std::vector<OpenDialog> opened_;
 };
 
 }  // namespace kelvarinth::testsupport

@@ -103,6 +103,14 @@ test("the envelope both ways", async () => {
     const res = await request({ headers: { Authorization: `Bearer ${token}` }, body });
     assert.equal(res.status, 400, body);
   }
+  // About 200 KB of nested arrays once ended the program on a stack overflow.
+  const deep = "[".repeat(90000) + "]".repeat(90000);
+  for (const body of [deep, `{"op":"AppInfo","args":${deep}}`]) {
+    const res = await request({ headers: { Authorization: `Bearer ${token}` }, body });
+    assert.equal(res.status, 400);
+    assert.deepEqual(JSON.parse(res.body), { ok: false, error: "request: JSON nested deeper than 256 levels" });
+  }
+  assert.equal((await call("AppInfo", [])).status, 200, "still serving");
   const runtime = await request({ path: "/api/runtime", headers: { Authorization: `Bearer ${token}` }, body: '{"op":"WindowSetDarkTheme"}' });
   assert.equal(runtime.status, 200);
 });

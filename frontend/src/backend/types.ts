@@ -149,6 +149,23 @@ export interface Suggestion {
   ageGap: number;
 }
 
+/** A card that may be the same person as the one in the editor; reasons strongest first. */
+export interface Duplicate {
+  candidate: Candidate;
+  reasons: ('phone' | 'email' | 'name_birth' | 'name')[];
+}
+
+/** A score summed step by step; rules that gave or took nothing are left out. */
+export interface ScoreExplanation {
+  score: number;
+  base: number;
+  ageGap: number;
+  rules: { rule: string; points: number }[];
+  missing: number;
+  penalty: number;
+  clamped: boolean;
+}
+
 export interface CompareResult {
   a: Candidate;
   b: Candidate;
@@ -198,4 +215,28 @@ export interface FeedConfig {
   intervalMinutes: number;
   items: AdItem[];
   update: FeedUpdate;
+}
+
+/** A backup archive as the backend describes it; `error` when the file cannot be read. */
+export interface BackupInfo {
+  path: string;
+  createdAt: string;
+  bytes: number;
+  cards: number;
+  photos: number;
+  pairs: number;
+  meetings: number;
+  automatic: boolean;
+  version: string;
+  error?: string;
+}
+
+export interface RestoredBackup extends BackupInfo {
+  /** Where the data from before the restore was kept. */
+  beforeRestore: string;
+}
+
+export interface BackupStatus {
+  running: boolean;
+  notice: string;
 }

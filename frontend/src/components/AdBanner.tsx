@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { App } from '../backend';
 import { initialBanner, startAdRotation, type AdRotation, type BannerState } from './adRotation';
+import { isolate } from '../i18n';
 
 /** The advertising strip at the bottom of the window, fed and timed by the maker's feed. */
 export function AdBanner() {
@@ -20,7 +21,7 @@ export function AdBanner() {
     <img
       src={item.image}
       alt={item.title}
-      title={item.link.trim() ? undefined : item.title}
+      title={item.link.trim() ? undefined : isolate(item.title)}
       draggable={false}
       onError={() => rotation.current?.markImageFailed()}
     />
@@ -32,7 +33,7 @@ export function AdBanner() {
         <button
           type="button"
           className="ad-link"
-          title={item.title || 'ad'}
+          title={isolate(item.title || 'ad')}
           aria-label={item.title || 'ad'}
           onClick={() => void App.OpenExternalURL(link).catch(() => {})}
         >

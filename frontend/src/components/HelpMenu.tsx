@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { BookOpen, CircleHelp, FileText, Globe, Info } from 'lucide-react';
 import type { Translate } from '../i18n';
 import { Modal } from './Modal';
@@ -20,21 +20,47 @@ interface Props {
 }
 
 // Each help section has a title, a paragraph and this many list items.
-const HELP_SECTIONS: Array<{ n: number; items: number; ordered?: boolean }> = [
+const HELP_SECTIONS = [
   { n: 1, items: 4, ordered: true },
-  { n: 2, items: 3 },
-  { n: 3, items: 4 },
+  { n: 2, items: 5 },
+  { n: 3, items: 5 },
   { n: 4, items: 3 },
   { n: 5, items: 0 },
   { n: 6, items: 3 },
   { n: 7, items: 0 },
   { n: 8, items: 0 },
+].map(({ n, items, ordered }) => ({
+  n,
+  ordered: ordered ?? false,
+  title: `help.s${n}.title`,
+  paragraph: `help.s${n}.p`,
+  items: Array.from({ length: items }, (_, i) => `help.s${n}.li${i + 1}`),
+}));
+const ABOUT_BULLETS = [1, 2, 3, 4].map((i) => `about.bullet${i}`);
+const LICENSE_PARAGRAPHS = [1, 2, 3, 4, 5, 6].map((i) => `license.p${i}`);
+
+/** The keys the dialogs build from numbers, for the dictionary test. */
+export const HELP_MENU_KEYS = [
+  ...ABOUT_BULLETS,
+  ...LICENSE_PARAGRAPHS,
+  ...HELP_SECTIONS.flatMap((s) => [s.title, s.paragraph, ...s.items]),
 ];
+
+type Item = { dialog: Exclude<Dialog, null>; label: string };
 
 export function HelpMenu({ t, icon, maker, onOpenSite }: Props) {
   const [open, setOpen] = useState(false);
   const [dialog, setDialog] = useState<Dialog>(null);
   const box = useRef<HTMLDivElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
+  const items = useRef<Array<HTMLButtonElement | null>>([]);
+  // Which item takes the focus when the menu opens: the first, or the last after ArrowUp.
+  const [focusAt, setFocusAt] = useState(0);
+  const menuItems: Item[] = [
+    { dialog: 'about', label: t('About') },
+    { dialog: 'help', label: t('Help guide') },
+    { dialog: 'license', label: t('License') },
+  ];
 
   useEffect(() => {
     if (!open) return;
@@ -45,9 +71,42 @@ export function HelpMenu({ t, icon, maker, onOpenSite }: Props) {
     return () => document.removeEventListener('mousedown', onDown);
   }, [open]);
 
+  useEffect(() => {
+    if (open) items.current[focusAt]?.focus();
+  }, [open, focusAt]);
+
+  const openAt = (i: number) => {
+    setFocusAt(i);
+    setOpen(true);
+  };
+  const closeMenu = () => {
+    setOpen(false);
+    button.current?.focus();
+  };
   const choose = (d: Dialog) => {
     setOpen(false);
     setDialog(d);
+  };
+  const onButtonKey = (e: KeyboardEvent) => {
+    if (e.key === 'ArrowDown') openAt(0);
+    else if (e.key === 'ArrowUp') openAt(menuItems.length - 1);
+    else return;
+    e.preventDefault();
+  };
+  const onMenuKey = (e: KeyboardEvent) => {
+    const at = items.current.findIndex((el) => el === document.activeElement);
+    const last = menuItems.length - 1;
+    const go = (i: number) => items.current[i]?.focus();
+    if (e.key === 'ArrowDown') go(at >= last ? 0 : at + 1);
+    else if (e.key === 'ArrowUp') go(at <= 0 ? last : at - 1);
+    else if (e.key === 'Home') go(0);
+    else if (e.key === 'End') go(last);
+    else if (e.key === 'Escape') closeMenu();
+    else if (e.key === 'Tab') {
+      setOpen(false);
+      return;
+    } else return;
+    e.preventDefault();
   };
   const close = () => setDialog(null);
   const notice = (
@@ -75,20 +134,35 @@ export function HelpMenu({ t, icon, maker, onOpenSite }: Props) {
 
   return (
     <div className="help-menu" ref={box}>
-      <button type="button" className="btn ghost" aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen(!open)}>
+      <button
+        ref={button}
+        type="button"
+        className="btn ghost"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        aria-controls={open ? 'help-menu' : undefined}
+        onClick={() => (open ? setOpen(false) : openAt(0))}
+        onKeyDown={onButtonKey}
+      >
         <CircleHelp size={16} /> {t('Help')}
       </button>
       {open ? (
-        <div className="menu" role="menu">
-          <button type="button" role="menuitem" onClick={() => choose('about')}>
-            <Info size={14} /> {t('About')}
-          </button>
-          <button type="button" role="menuitem" onClick={() => choose('help')}>
-            <BookOpen size={14} /> {t('Help guide')}
-          </button>
-          <button type="button" role="menuitem" onClick={() => choose('license')}>
-            <FileText size={14} /> {t('License')}
-          </button>
+        <div className="menu" role="menu" id="help-menu" aria-label={t('Help menu')} onKeyDown={onMenuKey}>
+          {menuItems.map((item, i) => (
+            <button
+              key={item.dialog}
+              ref={(el) => {
+                items.current[i] = el;
+              }}
+              type="button"
+              role="menuitem"
+              tabIndex={-1}
+              onClick={() => choose(item.dialog)}
+            >
+              {item.dialog === 'about' ? <Info size={14} /> : item.dialog === 'help' ? <BookOpen size={14} /> : <FileText size={14} />}{' '}
+              {item.label}
+            </button>
+          ))}
         </div>
       ) : null}
       {dialog === 'about' ? (
@@ -100,7 +174,7 @@ export function HelpMenu({ t, icon, maker, onOpenSite }: Props) {
             </>
           }
           label={t('About')}
-          onClose={close}
+          onClose={close} returnFocusTo={button}
           className="narrow about"
           actions={siteButton(true)}
         >
@@ -116,18 +190,18 @@ export function HelpMenu({ t, icon, maker, onOpenSite }: Props) {
           </div>
           <p>{t('about.pitch')}</p>
           <ul>
-            {[1, 2, 3, 4].map((i) => (
-              <li key={i}>{t(`about.bullet${i}`)}</li>
+            {ABOUT_BULLETS.map((key) => (
+              <li key={key}>{t(key)}</li>
             ))}
           </ul>
         </Modal>
       ) : null}
       {dialog === 'license' ? (
-        <Modal title={t('License')} label={t('License')} onClose={close} actions={closeButton}>
+        <Modal title={t('License')} label={t('License')} onClose={close} returnFocusTo={button} actions={closeButton}>
           {closeX}
           {notice}
-          {[1, 2, 3, 4, 5, 6].map((i) => (
-            <p key={i}>{t(`license.p${i}`)}</p>
+          {LICENSE_PARAGRAPHS.map((key) => (
+            <p key={key}>{t(key)}</p>
           ))}
         </Modal>
       ) : null}
@@ -140,7 +214,7 @@ export function HelpMenu({ t, icon, maker, onOpenSite }: Props) {
             </>
           }
           label={t('Help guide')}
-          onClose={close}
+          onClose={close} returnFocusTo={button}
           className="help-guide"
           actions={
             <>
@@ -151,13 +225,13 @@ export function HelpMenu({ t, icon, maker, onOpenSite }: Props) {
         >
           {closeX}
           {notice}
-          {HELP_SECTIONS.map(({ n, items, ordered }) => {
-            const lis = Array.from({ length: items }, (_, i) => <li key={i}>{t(`help.s${n}.li${i + 1}`)}</li>);
+          {HELP_SECTIONS.map((section) => {
+            const lis = section.items.map((key) => <li key={key}>{t(key)}</li>);
             return (
-              <section key={n} className={n === 8 ? 'help-section tip' : 'help-section'}>
-                <h3>{t(`help.s${n}.title`)}</h3>
-                <p>{t(`help.s${n}.p`)}</p>
-                {items > 0 ? ordered ? <ol>{lis}</ol> : <ul>{lis}</ul> : null}
+              <section key={section.n} className={section.n === 8 ? 'help-section tip' : 'help-section'}>
+                <h3>{t(section.title)}</h3>
+                <p>{t(section.paragraph)}</p>
+                {lis.length > 0 ? section.ordered ? <ol>{lis}</ol> : <ul>{lis}</ul> : null}
               </section>
             );
           })}

@@ -1,7 +1,9 @@
-import { useEffect } from 'react';
+import { useEffect, useRef } from 'react';
+import { ChevronLeft, ChevronRight } from 'lucide-react';
 import type { Photo } from '../backend';
 import type { Translate } from '../i18n';
 import { lightboxPhoto, wrapIndex } from './lightbox';
+import { useDialogFocus } from './useDialogFocus';
 
 interface Props {
   t: Translate;
@@ -17,14 +19,17 @@ export function PhotoLightbox({ t, photos, index, onIndexChange, onClose }: Prop
   const at = Math.min(index, count - 1);
   const next = () => onIndexChange(wrapIndex(at + 1, count));
   const prev = () => onIndexChange(wrapIndex(at - 1, count));
+  const box = useRef<HTMLDivElement>(null);
+  useDialogFocus(box, onClose, { shown: shown !== null });
 
   useEffect(() => {
     if (!shown) return;
-    // The arrows follow the right-to-left reading order: left moves forward.
+    // The arrows follow the reading order: in Hebrew left moves forward, in English right does.
+    // Escape is the focus trap's.
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onClose();
-      else if (e.key === 'ArrowLeft') next();
-      else if (e.key === 'ArrowRight') prev();
+      const rtl = document.documentElement.dir !== 'ltr';
+      if (e.key === 'ArrowLeft') (rtl ? next : prev)();
+      else if (e.key === 'ArrowRight') (rtl ? prev : next)();
       else return;
       e.preventDefault();
     };
@@ -35,6 +40,7 @@ export function PhotoLightbox({ t, photos, index, onIndexChange, onClose }: Prop
   if (!shown) return null;
   return (
     <div
+      ref={box}
       className="lightbox"
       role="dialog"
       aria-modal="true"
@@ -53,11 +59,12 @@ export function PhotoLightbox({ t, photos, index, onIndexChange, onClose }: Prop
       </button>
       {count > 1 ? (
         <>
+          {/* Previous stands where reading starts and points there; both turn round in Hebrew. */}
           <button type="button" className="lb-prev" aria-label={t('Previous')} onClick={prev}>
-            ‹
+            <ChevronLeft className="dir-flip" size={28} aria-hidden="true" />
           </button>
           <button type="button" className="lb-next" aria-label={t('Next')} onClick={next}>
-            ›
+            <ChevronRight className="dir-flip" size={28} aria-hidden="true" />
           </button>
           <div className="lb-counter">
             {at + 1} / {count}

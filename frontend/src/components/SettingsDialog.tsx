@@ -1,6 +1,7 @@
 import type { Language, Translate } from '../i18n';
 import type { Theme } from '../settings';
 import { Modal } from './Modal';
+import { BackupSection } from '../backup/BackupSection';
 
 export interface SettingsValues {
   language: Language;
@@ -20,9 +21,12 @@ interface Props {
   syncing: boolean;
   syncLine: string;
   onSyncNow: () => void;
+  /** The language in force (dates of backups), not the one being chosen. */
+  language: Language;
+  onRestored: () => void;
 }
 
-export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, onCancel, syncUrl, syncing, syncLine, onSyncNow }: Props) {
+export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, onCancel, syncUrl, syncing, syncLine, onSyncNow, language, onRestored }: Props) {
   return (
     <Modal
       title={t('General Settings')}
@@ -86,6 +90,7 @@ export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, on
           <input name="syncUrl" className="readonly" dir="ltr" value={syncUrl} disabled readOnly tabIndex={-1} />
         </label>
       </section>
+      <BackupSection t={t} language={language} onRestored={onRestored} />
     </Modal>
   );
 }

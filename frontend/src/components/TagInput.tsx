@@ -1,6 +1,7 @@
 import { useState, type KeyboardEvent } from 'react';
 import { X } from 'lucide-react';
 import { addTag, removeTag, splitTags } from './tags';
+import { textDir } from './textDir';
 
 interface Props {
   value: string;
@@ -9,9 +10,11 @@ interface Props {
   placeholder?: string;
   hint?: string;
   id?: string;
+  /** The field's name for assistive technology; the chips' box is not a label. */
+  label?: string;
 }
 
-export function TagInput({ value, onChange, listId, placeholder, hint, id }: Props) {
+export function TagInput({ value, onChange, listId, placeholder, hint, id, label }: Props) {
   const [text, setText] = useState('');
   const tags = splitTags(value);
 
@@ -42,7 +45,7 @@ export function TagInput({ value, onChange, listId, placeholder, hint, id }: Pro
       <div className="tag-box">
         {tags.map((tag, i) => (
           <span className="chip" key={`${tag}-${i}`}>
-            {tag}
+            <bdi>{tag}</bdi>
             <button type="button" aria-label="remove" onClick={() => onChange(removeTag(value, i))}>
               <X size={12} />
             </button>
@@ -50,6 +53,8 @@ export function TagInput({ value, onChange, listId, placeholder, hint, id }: Pro
         ))}
         <input
           id={id}
+          aria-label={label}
+          dir={textDir(text)}
           value={text}
           list={listId}
           placeholder={placeholder}

@@ -1,16 +1,18 @@
+import { k } from '../i18n/t';
+
 /** Text key of a card status; an unknown stored word is shown as it is. */
 export function statusLabelKey(status: string | undefined): string {
   switch (status) {
     case 'active':
-      return 'Active';
+      return k('Active');
     case 'in_meetings':
-      return 'In meetings';
+      return k('In meetings');
     case 'engaged':
-      return 'Engaged';
+      return k('Engaged');
     case 'frozen':
-      return 'Frozen';
+      return k('Frozen');
     case 'married':
-      return 'Married';
+      return k('Married');
     default:
       return status ?? '';
   }
@@ -33,8 +35,8 @@ export function statusClass(status: string | undefined): string {
 }
 
 export function genderLabelKey(gender: string | undefined): string {
-  if (gender === 'male') return 'Male';
-  if (gender === 'female') return 'Female';
+  if (gender === 'male') return k('Male');
+  if (gender === 'female') return k('Female');
   return gender ?? '';
 }
 
@@ -55,17 +57,17 @@ export function isFromWeb(c: { syncStatus?: string; externalId?: string }): bool
 export function pairStatusLabelKey(status: string | undefined): string {
   switch (status) {
     case 'rejected':
-      return 'Rejected';
+      return k('Rejected');
     case 'in_meetings':
-      return 'In meetings';
+      return k('In meetings');
     case 'interested':
-      return 'Wedding set';
+      return k('Wedding set');
     case 'suggested':
-      return 'Suggested';
+      return k('Suggested');
     case 'dropped':
-      return 'Dropped';
+      return k('Dropped');
     case 'closed':
-      return 'Closed';
+      return k('Closed');
     default:
       return status ?? '';
   }

@@ -1,2 +1,4 @@
-export { dictionaries, makeT, normalizeLanguage } from './t';
-export type { Language, Translate } from './t';
+export { dictionaries, fill, isolate, k, makeT, normalizeLanguage } from './t';
+export type { Dictionary, Language, Translate } from './t';
+export { COUNTED, countKey, countText, pluralCategories, type Counted } from './plural';
+export { translateRefusal } from './refusals';

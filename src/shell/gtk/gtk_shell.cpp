@@ -134,7 +134,13 @@ struct GtkShell::Impl {
   // JSON envelope as a string, always sent on the GTK thread.
   void onMessage(JSCValue* value, WebKitScriptMessageReply* reply) {
     char* text = jsc_value_to_string(value);
-    const auto message = bridge::json::parse(text ? text : "", nullptr, false);
+    std::optional<bridge::Request> call;
+    std::string refusal;
+    try {
+      call = bridge::ReadRequest(text ? text : "");
+    } catch (const bridge::RequestError& e) {
+      refusal = bridge::RequestErrorEnvelope(e);
+    }
     g_free(text);
     JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
     webkit_script_message_reply_ref(reply);
@@ -147,14 +153,13 @@ struct GtkShell::Impl {
         g_object_unref(context);
       });
     };
-    if (message.is_object() && message.value("kind", "") == "runtime") {
-      runtimeCall(message.value("op", ""));
-      answer(R"({"ok":true,"result":null})");
+    if (!call) {
+      answer(std::move(refusal));
       return;
     }
-    const auto call = bridge::ParseRequest(message);
-    if (!call) {
-      answer(R"({"ok":false,"error":"request must be {\"op\": NAME, \"args\": [...]}"})");
+    if (call->kind == "runtime") {
+      runtimeCall(call->op);
+      answer(R"({"ok":true,"result":null})");
       return;
     }
     logFirstUse(call->op);
@@ -162,7 +167,7 @@ struct GtkShell::Impl {
       std::lock_guard lock(callsMu);
       ++callsInFlight;
     }
-    std::thread([this, call = *call, answer] {
+    std::thread([this, call = std::move(*call), answer] {
       answer(table->EnvelopeText(call.op, call.args));
       std::lock_guard lock(callsMu);
       if (--callsInFlight == 0) callsDone.notify_all();
@@ -344,9 +349,32 @@ std::string GtkShell::AskSavePath(const SaveDialog& dialog) {
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), dialog.suggestedName.c_str());
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, "PDF");
-    gtk_file_filter_add_pattern(filter, "*.pdf");
+    gtk_file_filter_set_name(filter, dialog.filterName.c_str());
+    gtk_file_filter_add_pattern(filter, dialog.filterPattern.c_str());
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    std::string path;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+      if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
+        path = chosen;
+        g_free(chosen);
+      }
+    }
+    g_object_unref(chooser);
+    return path;
+  });
+}
+
+std::string GtkShell::AskOpenPath(const OpenDialog& dialog) {
+  return onGtkThread([this, &dialog]() -> std::string {
+    if (!impl_->gtkWindow) throw Error("app not ready");
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        dialog.title.c_str(), GTK_WINDOW(impl_->gtkWindow), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+    if (!dialog.filterPattern.empty()) {
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, dialog.filterName.c_str());
+      gtk_file_filter_add_pattern(filter, dialog.filterPattern.c_str());
+      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    }
     std::string path;
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
       if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {

@@ -46,6 +46,7 @@ class GtkShell : public Shell {
   void SetWindowTheme(Theme theme) override;
   void OpenExternal(const std::string& target) override;
   std::string AskSavePath(const SaveDialog& dialog) override;
+  std::string AskOpenPath(const OpenDialog& dialog) override;
 
   struct Impl;
 

@@ -146,27 +146,30 @@ struct Server::Impl {
     });
     http.Post("/api/call", [this](const httplib::Request& req, httplib::Response& res) {
       if (!admit(req, res)) return;
-      const auto body = bridge::json::parse(req.body, nullptr, false);
-      const auto call = body.is_discarded() ? std::nullopt : bridge::ParseRequest(body);
-      if (!call) {
+      bridge::Request call;
+      try {
+        call = bridge::ReadRequest(req.body);
+      } catch (const bridge::RequestError& e) {
         res.status = 400;
-        res.set_content(R"({"ok":false,"error":"request must be {\"op\": NAME, \"args\": [...]}"})",
-                        "application/json");
+        res.set_content(bridge::RequestErrorEnvelope(e), "application/json");
         return;
       }
-      res.set_content(options.table->EnvelopeText(call->op, call->args), "application/json");
+      res.set_content(options.table->EnvelopeText(call.op, call.args), "application/json");
     });
     http.Post("/api/runtime", [this](const httplib::Request& req, httplib::Response& res) {
       if (!admit(req, res)) return;
-      const auto body = bridge::json::parse(req.body, nullptr, false);
-      const auto op = body.is_object() ? body.value("op", bridge::json()) : bridge::json();
+      std::string op;
+      try {
+        op = bridge::ReadRequest(req.body).op;
+      } catch (const bridge::RequestError&) {
+      }
       static const char* known[] = {"WindowSetDarkTheme", "WindowSetLightTheme", "WindowSetSystemDefaultTheme"};
-      if (!op.is_string() || std::ranges::find(known, op.get<std::string>()) == std::end(known)) {
+      if (std::ranges::find(known, op) == std::end(known)) {
         res.status = 400;
         res.set_content(R"({"ok":false,"error":"unknown runtime operation"})", "application/json");
         return;
       }
-      if (options.onRuntime) options.onRuntime(op.get<std::string>());
+      if (options.onRuntime) options.onRuntime(op);
       res.set_content(R"({"ok":true,"result":null})", "application/json");
     });
   }

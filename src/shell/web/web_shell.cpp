@@ -33,16 +33,45 @@ void WebShell::OpenExternal(const std::string& target) {
   launcher::OpenWithSystem(target);
 }
 
-std::string WebShell::AskSavePath(const SaveDialog& dialog) {
+std::filesystem::path WebShell::exportDir() const {
   std::filesystem::path dir = options_.exportDir;
   if (dir.empty()) {
     if (configDir_.empty()) throw Error("export folder not available");
     dir = std::filesystem::path(configDir_) / "exports";
   }
+  return dir;
+}
+
+std::string WebShell::AskSavePath(const SaveDialog& dialog) {
+  const std::filesystem::path dir = exportDir();
   // The suggested name is ours, but it is built from card fields: keep it a plain name.
   const std::filesystem::path name = std::filesystem::path(dialog.suggestedName).filename();
   if (name.empty() || name == "." || name == "..") throw Error("invalid file name");
   return (dir / name).string();
+}
+
+}  // namespace kelvarinth::shell::web
+
+namespace kelvarinth::shell::web {
+
+std::string WebShell::AskOpenPath(const OpenDialog& dialog) {
+  const std::filesystem::path dir = exportDir();
+  // "*.zip" -> ".zip"; an empty pattern takes any file.
+  const std::string suffix = dialog.filterPattern.starts_with("*") ? dialog.filterPattern.substr(1) : dialog.filterPattern;
+  std::filesystem::path newest;
+  std::filesystem::file_time_type newestTime{};
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file(ec) || !name.ends_with(suffix)) continue;
+    const auto t = entry.last_write_time(ec);
+    if (newest.empty() || t > newestTime || (t == newestTime && entry.path() > newest)) {
+      newest = entry.path();
+      newestTime = t;
+    }
+  }
+  if (newest.empty()) throw Error("no file to open in the export folder " + dir.string());
+  return newest.string();
 }
 
 }  // namespace kelvarinth::shell::web

@@ -30,8 +30,13 @@ class WebShell : public Shell {
   void SetWindowTheme(Theme theme) override;
   void OpenExternal(const std::string& target) override;
   std::string AskSavePath(const SaveDialog& dialog) override;
+  // No dialog in a browser: the newest file of the export folder that matches the filter,
+  // the counterpart of a save there.
+  std::string AskOpenPath(const OpenDialog& dialog) override;
 
  private:
+  std::filesystem::path exportDir() const;
+
   Options options_;
   std::string configDir_;
 };

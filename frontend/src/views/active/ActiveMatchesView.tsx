@@ -1,10 +1,12 @@
 import { useMemo, useState } from 'react';
 import type { Pair } from '../../backend';
-import type { Translate } from '../../i18n';
+import { countText, type Translate } from '../../i18n';
+import { rowKeys } from '../../components/rowKeys';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { pairStatusClass, pairStatusLabelKey } from '../../components/status';
 import { ACTIVE_DEFAULT_SORT, activeExtractors, nameOf } from './active';
+import { k } from '../../i18n';
 
 interface Props {
   t: Translate;
@@ -30,7 +32,7 @@ export function ActiveMatchesView({ t, pairs, names, onOpen }: Props) {
           <>
             <div className="results-line">
               <span className="count">
-                {pairs.length} {t('Active matches')}
+                {countText(t, 'active', pairs.length)}
               </span>
               <span className="legend">
                 <span className="st-meetings">● {t('In meetings')}</span>
@@ -40,10 +42,10 @@ export function ActiveMatchesView({ t, pairs, names, onOpen }: Props) {
             <table className="data-table active-table">
               <thead>
                 <tr>
-                  {header('a', 'Candidate A')}
-                  {header('b', 'Candidate B')}
-                  {header('score', 'Compatibility')}
-                  {header('status', 'Status')}
+                  {header('a', k('Candidate A'))}
+                  {header('b', k('Candidate B'))}
+                  {header('score', k('Compatibility'))}
+                  {header('status', k('Status'))}
                   <th className="c-actions" />
                 </tr>
               </thead>
@@ -51,9 +53,13 @@ export function ActiveMatchesView({ t, pairs, names, onOpen }: Props) {
                 {sorted.map((p) => {
                   const cls = pairStatusClass(p.status);
                   return (
-                    <tr key={p.id} className="row" onClick={() => onOpen(p.id)}>
-                      <td className={cls}>{nameOf(names, p.candidateAId)}</td>
-                      <td className={cls}>{nameOf(names, p.candidateBId)}</td>
+                    <tr key={p.id} className="row" tabIndex={0} onClick={() => onOpen(p.id)} onKeyDown={rowKeys(() => onOpen(p.id))}>
+                      <td className={cls}>
+                        <bdi>{nameOf(names, p.candidateAId)}</bdi>
+                      </td>
+                      <td className={cls}>
+                        <bdi>{nameOf(names, p.candidateBId)}</bdi>
+                      </td>
                       <td>{p.score}%</td>
                       <td>
                         <span className={`badge ${cls}`}>{t(pairStatusLabelKey(p.status))}</span>
@@ -62,6 +68,7 @@ export function ActiveMatchesView({ t, pairs, names, onOpen }: Props) {
                         <button
                           type="button"
                           className="btn small"
+                          tabIndex={-1}
                           onClick={(e) => {
                             e.stopPropagation();
                             onOpen(p.id);

@@ -1,11 +1,15 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { Plus, Save, Snowflake, Sun, Trash2, X } from 'lucide-react';
-import { errorText, type Candidate, type FieldOptions, type Photo, type Reference } from '../../backend';
+import { errorText, type Candidate, type Duplicate, type FieldOptions, type Photo, type Reference } from '../../backend';
 import type { Translate } from '../../i18n';
+import { DateInput } from '../../components/DateInput';
 import { OptionLists } from '../../components/OptionLists';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
 import { TagInput } from '../../components/TagInput';
+import { fullName } from '../../components/status';
 import { numberFromInput } from './newCandidate';
+import { textDir } from '../../components/textDir';
+import { k } from '../../i18n';
 
 interface Props {
   t: Translate;
@@ -20,7 +24,19 @@ interface Props {
   onDeletePhoto: (id: number, photo: Photo) => void;
   onDelete: (id: number) => void;
   hebrewFromDate: (date: string) => Promise<string>;
+  findDuplicates: (card: Candidate) => Promise<Duplicate[] | null>;
+  onOpenCard: (id: number) => void;
 }
+
+const DUPLICATE_REASONS: Record<string, string> = {
+  phone: 'Same phone',
+  email: 'Same email',
+  name_birth: 'Same name and birth date',
+  name: 'Same name',
+};
+
+/** How long typing must pause before the editor asks whether the person is already on file. */
+export const DUPLICATE_CHECK_DELAY_MS = 400;
 
 type TextKey = {
   [K in keyof Candidate]-?: Candidate[K] extends string ? K : never;
@@ -53,6 +69,8 @@ export function CardEditor(props: Props) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [birthDate]);
 
+  const duplicates = usePossibleDuplicates(card, props.findDuplicates);
+
   const setText = (key: TextKey, value: string) => onChange({ ...card, [key]: value });
   const setNumber = (key: NumberKey, text: string) => onChange({ ...card, [key]: numberFromInput(text) });
   const refs: Reference[] = card.references ?? [];
@@ -77,7 +95,7 @@ export function CardEditor(props: Props) {
         value={(card[key] as string | undefined) ?? ''}
         list={opts.list}
         placeholder={opts.placeholder ? t(opts.placeholder) : undefined}
-        dir={opts.ltr ? 'ltr' : undefined}
+        dir={opts.ltr ? 'ltr' : textDir(card[key] as string | undefined)}
         onChange={(e) => setText(key, e.target.value)}
       />
     </Field>
@@ -86,6 +104,7 @@ export function CardEditor(props: Props) {
     <Field label={t(label)} wide={opts.wide} full={opts.full} hint={opts.hint ? t(opts.hint) : undefined}>
       <textarea
         name={key}
+        dir={textDir(card[key] as string | undefined)}
         rows={3}
         value={(card[key] as string | undefined) ?? ''}
         onChange={(e) => setText(key, e.target.value)}
@@ -108,6 +127,7 @@ export function CardEditor(props: Props) {
         value={(card[key] as string | undefined) ?? ''}
         onChange={(v) => setText(key, v)}
         listId={list}
+        label={t(label)}
         placeholder={t(placeholder)}
         hint={hint ? t(hint) : undefined}
       />
@@ -146,12 +166,27 @@ export function CardEditor(props: Props) {
         </div>
       </div>
       {saveError ? <div className="save-error">{saveError}</div> : null}
+      {duplicates.length > 0 ? (
+        <div className="duplicate-warning" role="status">
+          <strong>{t('Possible duplicate')}:</strong>
+          <ul>
+            {duplicates.map((d) => (
+              <li key={d.candidate.id}>
+                <button type="button" className="link" onClick={() => props.onOpenCard(d.candidate.id)}>
+                  {fullName(d.candidate)}
+                </button>{' '}
+                <span className="muted">({d.reasons.map((r) => t(DUPLICATE_REASONS[r] ?? r)).join(', ')})</span>
+              </li>
+            ))}
+          </ul>
+        </div>
+      ) : null}
 
       <div className="sections">
         <Section title={t('Identity')}>
-          {text('firstName', 'First name')}
-          {text('lastName', 'Last name')}
-          {text('nickname', 'Nickname')}
+          {text('firstName', k('First name'))}
+          {text('lastName', k('Last name'))}
+          {text('nickname', k('Nickname'))}
           <Field label={t('Gender')}>
             <select name="gender" value={card.gender} onChange={(e) => setText('gender', e.target.value)}>
               <option value="male">{t('Male')}</option>
@@ -159,7 +194,7 @@ export function CardEditor(props: Props) {
             </select>
           </Field>
           <Field label={t('Birth date')}>
-            <input type="date" name="birthDate" value={birthDate} onChange={(e) => setText('birthDate', e.target.value)} />
+            <DateInput name="birthDate" value={birthDate} placeholder={t('Date format')} onChange={(iso) => setText('birthDate', iso)} />
           </Field>
           <Field label={t('Hebrew date')}>
             <div className="readonly" data-testid="hebrew-date">
@@ -169,48 +204,48 @@ export function CardEditor(props: Props) {
         </Section>
 
         <Section title={t('Contact')}>
-          {text('phone', 'Phone', { ltr: true })}
-          {text('phone2', 'Phone 2', { ltr: true })}
-          {text('email', 'Email', { ltr: true })}
-          {text('city', 'City', { list: 'card-city' })}
-          {text('address', 'Address', { wide: true })}
+          {text('phone', k('Phone'), { ltr: true })}
+          {text('phone2', k('Phone 2'), { ltr: true })}
+          {text('email', k('Email'), { ltr: true })}
+          {text('city', k('City'), { list: 'card-city' })}
+          {text('address', k('Address'), { wide: true })}
         </Section>
 
         <Section title={t('Background')}>
-          {tags('community', 'Edah', 'card-edah', 'Edah placeholder', 'Edah hint')}
-          {tags('kehillah', 'Kehillah', 'card-kehillah', 'Kehillah placeholder', 'Tags hint')}
-          {text('religiosity', 'Religiosity', { list: 'card-religiosity' })}
-          {text('style', 'Style', { list: 'card-style', placeholder: 'Style placeholder' })}
-          {text('school', 'School', { list: 'card-school' })}
-          {text('education', 'Education', { list: 'card-education' })}
-          {text('occupation', 'Occupation', { list: 'card-occupation' })}
-          {text('workplace', 'Workplace', { wide: true })}
+          {tags('community', k('Edah'), 'card-edah', k('Edah placeholder'), k('Edah hint'))}
+          {tags('kehillah', k('Kehillah'), 'card-kehillah', k('Kehillah placeholder'), k('Tags hint'))}
+          {text('religiosity', k('Religiosity'), { list: 'card-religiosity' })}
+          {text('style', k('Style'), { list: 'card-style', placeholder: k('Style placeholder') })}
+          {text('school', k('School'), { list: 'card-school' })}
+          {text('education', k('Education'), { list: 'card-education' })}
+          {text('occupation', k('Occupation'), { list: 'card-occupation' })}
+          {text('workplace', k('Workplace'), { wide: true })}
         </Section>
 
         <Section title={t('Family')}>
-          {text('fatherName', 'Father')}
-          {text('motherName', 'Mother')}
-          {num('siblingsCount', 'Siblings')}
-          {text('parentsCity', 'Parents city', { list: 'card-city' })}
-          {area('familyBackground', 'Family background', { wide: true })}
+          {text('fatherName', k('Father'))}
+          {text('motherName', k('Mother'))}
+          {num('siblingsCount', k('Siblings'))}
+          {text('parentsCity', k('Parents city'), { list: 'card-city' })}
+          {area('familyBackground', k('Family background'), { wide: true })}
         </Section>
 
         <Section title={t('Personal')}>
-          {num('heightCm', 'Height (cm)')}
-          {text('appearance', 'Appearance', { list: 'card-appearance' })}
-          {text('hobbies', 'Hobbies')}
-          {area('personality', 'Personality', { wide: true })}
-          {area('health', 'Health')}
+          {num('heightCm', k('Height (cm)'))}
+          {text('appearance', k('Appearance'), { list: 'card-appearance' })}
+          {text('hobbies', k('Hobbies'))}
+          {area('personality', k('Personality'), { wide: true })}
+          {area('health', k('Health'))}
         </Section>
 
         <Section title={t('Expectations')}>
-          {num('wantAgeMin', 'Want age from')}
-          {num('wantAgeMax', 'Want age to')}
-          {tags('wantCommunity', 'Want community', 'card-edah', 'Edah placeholder')}
-          {tags('wantKehillah', 'Want kehillah', 'card-kehillah', 'Kehillah placeholder')}
-          {text('wantEducation', 'Want education', { list: 'card-education' })}
-          {text('wantOccupation', 'Want occupation', { list: 'card-occupation' })}
-          {area('wantNotes', 'Want notes', { full: true })}
+          {num('wantAgeMin', k('Want age from'))}
+          {num('wantAgeMax', k('Want age to'))}
+          {tags('wantCommunity', k('Want community'), 'card-edah', k('Edah placeholder'))}
+          {tags('wantKehillah', k('Want kehillah'), 'card-kehillah', k('Kehillah placeholder'))}
+          {text('wantEducation', k('Want education'), { list: 'card-education' })}
+          {text('wantOccupation', k('Want occupation'), { list: 'card-occupation' })}
+          {area('wantNotes', k('Want notes'), { full: true })}
         </Section>
 
         <Section title={t('References')} full>
@@ -242,8 +277,8 @@ export function CardEditor(props: Props) {
         </Section>
 
         <Section title={t('Notes')} full>
-          {area('shadchanNotes', 'Shadchan notes', { hint: 'Shadchan notes hint', wide: true })}
-          {area('privateNotes', 'Private notes', { hint: 'Private notes hint', wide: true })}
+          {area('shadchanNotes', k('Shadchan notes'), { hint: k('Shadchan notes hint'), wide: true })}
+          {area('privateNotes', k('Private notes'), { hint: k('Private notes hint'), wide: true })}
         </Section>
 
         <Section title={t('Photos')} full>
@@ -253,7 +288,9 @@ export function CardEditor(props: Props) {
             <div className="photos">
               {photos.map((p, i) => (
                 <div className="thumb" key={p.id}>
-                  <img src={p.dataUrl} alt={p.filename} onClick={() => setPhotoIndex(i)} />
+                  <button type="button" className="thumb-open" aria-label={`${t('Photos')} ${i + 1}`} onClick={() => setPhotoIndex(i)}>
+                    <img src={p.dataUrl} alt="" />
+                  </button>
                   <button
                     type="button"
                     className="thumb-del"
@@ -312,4 +349,30 @@ function Field(props: { label: string; children: ReactNode; wide?: boolean; full
     );
   }
   return <label className={cls}>{body}</label>;
+}
+
+/**
+ * Cards that may be this same person, asked for once typing in the name, phones, e-mail or
+ * birth date pauses. Only those fields travel: the photos the editor holds stay here.
+ */
+function usePossibleDuplicates(card: Candidate, find: (card: Candidate) => Promise<Duplicate[] | null>): Duplicate[] {
+  const [found, setFound] = useState<Duplicate[]>([]);
+  const { id, firstName, lastName, phone, phone2, email } = card;
+  const birthDate = card.birthDate ?? '';
+  useEffect(() => {
+    let current = true;
+    const timer = window.setTimeout(() => {
+      const probe = { ...card, photos: null, references: [] };
+      find(probe)
+        .then((list) => current && setFound(list ?? []))
+        .catch(() => current && setFound([]));
+    }, DUPLICATE_CHECK_DELAY_MS);
+    return () => {
+      current = false;
+      window.clearTimeout(timer);
+    };
+    // Only the compared fields start a new check; the other fields and the callback do not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [id, firstName, lastName, phone, phone2, email, birthDate]);
+  return found;
 }

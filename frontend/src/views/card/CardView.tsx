@@ -24,6 +24,7 @@ export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onU
   const age = effectiveAge(card);
   const photos = card.photos ?? [];
   const refs = card.references ?? [];
+  // Each value keeps its own direction, so a Hebrew town or community reads right in English too.
   const line = [
     t(genderLabelKey(card.gender)),
     `${t('Age')} ${age || '—'}`,
@@ -31,13 +32,20 @@ export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onU
     card.city || '—',
     card.community || '—',
     ...(card.kehillah ? [card.kehillah] : []),
-  ];
+  ].map((part, i) => (
+    <span key={i}>
+      {i > 0 ? ' · ' : null}
+      <bdi>{part}</bdi>
+    </span>
+  ));
   return (
     <div className="view card-view">
       <div className="view-header">
         <div>
-          <h1>{fullName(card) || `#${card.id}`}</h1>
-          <div className="muted">{line.join(' · ')}</div>
+          <h1>
+            <bdi>{fullName(card) || `#${card.id}`}</bdi>
+          </h1>
+          <div className="muted card-line">{line}</div>
           <div>
             {t('Status:')} <span className={statusClass(card.status)}>{t(statusLabelKey(card.status))}</span>
           </div>
@@ -70,23 +78,31 @@ export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onU
           <dl>
             <dt>{t('Phone:')}</dt>
             <dd>
-              <span dir="ltr">{card.phone || '—'}</span>
+              <bdi dir="ltr">{card.phone || '—'}</bdi>
             </dd>
             <dt>{t('Occupation:')}</dt>
-            <dd>{card.occupation || '—'}</dd>
+            <dd>
+              <bdi>{card.occupation || '—'}</bdi>
+            </dd>
             <dt>{t('Education:')}</dt>
-            <dd>{card.education || '—'}</dd>
+            <dd>
+              <bdi>{card.education || '—'}</bdi>
+            </dd>
             <dt>{t('Height:')}</dt>
             <dd>{card.heightCm ? `${card.heightCm} ${t('cm')}` : '—'}</dd>
             <dt>{t('Style:')}</dt>
-            <dd>{card.style || '—'}</dd>
+            <dd>
+              <bdi>{card.style || '—'}</bdi>
+            </dd>
           </dl>
           {photos.length > 0 ? (
             <>
               <h3>{t('Photos')}</h3>
               <div className="photos small">
                 {photos.map((p, i) => (
-                  <img key={p.id} className="thumb80" src={p.dataUrl} alt={p.filename} onClick={() => setPhotoIndex(i)} />
+                  <button key={p.id} type="button" className="thumb-btn" aria-label={`${t('Photos')} ${i + 1}`} onClick={() => setPhotoIndex(i)}>
+                    <img className="thumb80" src={p.dataUrl} alt="" />
+                  </button>
                 ))}
               </div>
             </>
@@ -94,13 +110,17 @@ export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onU
           {card.shadchanNotes ? (
             <>
               <h3>{t('Shadchan notes')}</h3>
-              <p className="pre">{card.shadchanNotes}</p>
+              <p className="pre" dir="auto">
+                {card.shadchanNotes}
+              </p>
             </>
           ) : null}
           {card.privateNotes ? (
             <>
               <h3>{t('Private notes')}</h3>
-              <p className="pre private">{card.privateNotes}</p>
+              <p className="pre private" dir="auto">
+                {card.privateNotes}
+              </p>
             </>
           ) : null}
           {refs.length > 0 ? (
@@ -108,7 +128,7 @@ export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onU
               <h3>{t('References')}</h3>
               {refs.map((r, i) => (
                 <div key={r.id ?? i}>
-                  {r.name} · <span dir="ltr">{r.phone}</span> · {r.note}
+                  <bdi>{r.name}</bdi> · <bdi dir="ltr">{r.phone}</bdi> · <bdi>{r.note}</bdi>
                 </div>
               ))}
             </>

@@ -1,11 +1,14 @@
-import { useMemo, useState } from 'react';
+import { Fragment, useEffect, useMemo, useState } from 'react';
 import { RefreshCw } from 'lucide-react';
-import type { Candidate, SuggestOptions, Suggestion } from '../../backend';
-import type { Translate } from '../../i18n';
+import { App, type Candidate, type ScoreExplanation, type SuggestOptions, type Suggestion } from '../../backend';
+import { countText, type Translate } from '../../i18n';
+import { rowKeys } from '../../components/rowKeys';
+import { ScoreBreakdown } from '../../components/ScoreBreakdown';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { effectiveAge, fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
 import { canManageMeetings, canUnreject, suggestionExtractors } from './suggestions';
+import { k } from '../../i18n';
 
 export interface SuggestionsPanelProps {
   t: Translate;
@@ -35,6 +38,7 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
   const sorted = useMemo(() => sortRows(suggestions, sort.column, sort.dir, extractors), [suggestions, sort, extractors]);
   const selected = suggestions.find((s) => s.candidate.id === selectedId);
   const meetingsOk = canManageMeetings(card, selected);
+  const breakdown = useBreakdowns(card.id, suggestions);
   const header = (column: string, label: string) => <SortableHeader column={column} label={t(label)} sort={sort} onSort={setSort} />;
 
   return (
@@ -87,22 +91,20 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
       ) : (
         <>
           <div className="results-line">
-            <span className="count">
-              {suggestions.length} {t('Suggestions')}
-            </span>
+            <span className="count">{countText(t, 'suggestions', suggestions.length)}</span>
           </div>
           <div className="table-scroll short">
             <table className="data-table suggestions-table">
               <thead>
                 <tr>
                   <th className="c-radio">#</th>
-                  {header('name', 'Name')}
-                  {header('age', 'Age')}
-                  {header('city', 'City')}
-                  {header('edah', 'Edah')}
-                  {header('kehillah', 'Kehillah')}
-                  {header('score', 'Compatibility')}
-                  {header('history', 'History')}
+                  {header('name', k('Name'))}
+                  {header('age', k('Age'))}
+                  {header('city', k('City'))}
+                  {header('edah', k('Edah'))}
+                  {header('kehillah', k('Kehillah'))}
+                  {header('score', k('Compatibility'))}
+                  {header('history', k('History'))}
                 </tr>
               </thead>
               <tbody>
@@ -110,23 +112,82 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
                   const id = s.candidate.id;
                   const cls = pairStatusClass(s.priorPairStatus);
                   return (
-                    <tr key={id} className={id === selectedId ? 'row selected' : 'row'} onClick={() => p.onSelect(id)}>
+                    <Fragment key={id}>
+                    <tr
+                      className={id === selectedId ? 'row selected' : 'row'}
+                      tabIndex={0}
+                      aria-selected={id === selectedId}
+                      onClick={() => p.onSelect(id)}
+                      onKeyDown={rowKeys(() => p.onSelect(id))}
+                    >
                       <td>
-                        <input type="radio" name="partner" checked={id === selectedId} onChange={() => p.onSelect(id)} />
+                        {/* The row is the keyboard's stop; the radio shows the choice to the eye and the mouse. */}
+                        <input
+                          type="radio"
+                          name="partner"
+                          tabIndex={-1}
+                          aria-label={fullName(s.candidate)}
+                          checked={id === selectedId}
+                          onChange={() => p.onSelect(id)}
+                        />
                       </td>
-                      <td className={cls}>{fullName(s.candidate)}</td>
+                      <td className={cls}>
+                        <bdi>{fullName(s.candidate)}</bdi>
+                      </td>
                       <td>{effectiveAge(s.candidate) || '—'}</td>
-                      <td>{s.candidate.city || '—'}</td>
-                      <td>{s.candidate.community || '—'}</td>
-                      <td>{s.candidate.kehillah || '—'}</td>
-                      <td>{s.score}%</td>
-                      <td className={cls}>{s.priorPairStatus ? t(pairStatusLabelKey(s.priorPairStatus)) : '—'}</td>
+                      <td>
+                        <bdi>{s.candidate.city || '—'}</bdi>
+                      </td>
+                      <td>
+                        <bdi>{s.candidate.community || '—'}</bdi>
+                      </td>
+                      <td>
+                        <bdi>{s.candidate.kehillah || '—'}</bdi>
+                      </td>
+                      <td className="score-cell">
+                        <button
+                          type="button"
+                          className="score-btn"
+                          aria-expanded={breakdown.expanded === id}
+                          aria-describedby={breakdown.peek?.id === id ? 'score-peek' : undefined}
+                          onMouseEnter={(e) => breakdown.show(id, e.currentTarget)}
+                          onMouseLeave={() => breakdown.hide(id)}
+                          onFocus={(e) => breakdown.show(id, e.currentTarget)}
+                          onBlur={() => breakdown.hide(id)}
+                          onClick={() => breakdown.toggle(id)}
+                        >
+                          <bdi>{s.score}%</bdi>
+                        </button>
+                      </td>
+                      <td className={cls}>
+                        <bdi>{s.priorPairStatus ? t(pairStatusLabelKey(s.priorPairStatus)) : '—'}</bdi>
+                      </td>
                     </tr>
+                    {breakdown.expanded === id && breakdown.loaded[id] ? (
+                      <tr className="breakdown-row">
+                        <td colSpan={8}>
+                          <ScoreBreakdown t={t} explanation={breakdown.loaded[id]} nameA={fullName(card)} nameB={fullName(s.candidate)} shownScore={s.score} />
+                        </td>
+                      </tr>
+                    ) : null}
+                    </Fragment>
                   );
                 })}
               </tbody>
             </table>
           </div>
+          {breakdown.peek && breakdown.peek.id !== breakdown.expanded && breakdown.loaded[breakdown.peek.id] ? (
+            <div role="tooltip" className="score-popover" style={{ top: breakdown.peek.top, left: breakdown.peek.left }}>
+              <ScoreBreakdown
+                id="score-peek"
+                t={t}
+                explanation={breakdown.loaded[breakdown.peek.id]}
+                nameA={fullName(card)}
+                nameB={fullName(suggestions.find((x) => x.candidate.id === breakdown.peek?.id)?.candidate ?? card)}
+                shownScore={suggestions.find((x) => x.candidate.id === breakdown.peek?.id)?.score}
+              />
+            </div>
+          ) : null}
         </>
       )}
       <div className="actions under">
@@ -153,11 +214,57 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
         <div className="rejection-box">
           <strong>{t('Rejection details')}</strong>
           <div>
-            {t('Rejection reason')}: {selected.rejectReason ?? ''}
+            {t('Rejection reason')}: <bdi>{selected.rejectReason ?? ''}</bdi>
           </div>
-          {selected.rejectNotes ? <div className="pre">{selected.rejectNotes}</div> : null}
+          {selected.rejectNotes ? (
+            <div className="pre" dir="auto">
+              {selected.rejectNotes}
+            </div>
+          ) : null}
         </div>
       ) : null}
     </section>
   );
+}
+
+/**
+ * Score breakdowns of the listed partners, asked for on first hover, focus or expansion and kept
+ * until the list changes. The hover card is placed in the viewport (fixed) so that the table's
+ * scrolling box does not clip it.
+ */
+function useBreakdowns(cardId: number, suggestions: Suggestion[]) {
+  const [loaded, setLoaded] = useState<Record<number, ScoreExplanation>>({});
+  const [peek, setPeek] = useState<{ id: number; top: number; left: number } | null>(null);
+  const [expanded, setExpanded] = useState<number | null>(null);
+  useEffect(() => {
+    setLoaded({});
+    setPeek(null);
+    setExpanded(null);
+  }, [cardId, suggestions]);
+  const load = (id: number) => {
+    if (loaded[id]) return;
+    App.ExplainScore(cardId, id)
+      .then((e) => setLoaded((m) => ({ ...m, [id]: e })))
+      .catch(() => {
+        /* the number stays on screen; a breakdown that cannot be read is simply not shown */
+      });
+  };
+  return {
+    loaded,
+    peek,
+    expanded,
+    show(id: number, el: HTMLElement) {
+      load(id);
+      const r = el.getBoundingClientRect();
+      const width = 280;
+      setPeek({ id, top: r.bottom + 4, left: Math.max(4, Math.min(r.left + r.width / 2 - width / 2, window.innerWidth - width - 4)) });
+    },
+    hide(id: number) {
+      setPeek((p) => (p?.id === id ? null : p));
+    },
+    toggle(id: number) {
+      load(id);
+      setExpanded((x) => (x === id ? null : id));
+    },
+  };
 }

@@ -1,8 +1,10 @@
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { FileDown } from 'lucide-react';
-import type { Candidate, CompareResult } from '../../backend';
+import { App, type Candidate, type CompareResult, type ScoreExplanation } from '../../backend';
 import type { Translate } from '../../i18n';
+import { BackArrow } from '../../components/BackArrow';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
+import { ScoreBreakdown } from '../../components/ScoreBreakdown';
 import { fullName } from '../../components/status';
 import { canStartFromCompare, compareRows, rowMatches, scoreClass } from './compare';
 
@@ -17,9 +19,25 @@ interface Props {
 
 export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetings, onReject }: Props) {
   const [viewer, setViewer] = useState<{ who: 'a' | 'b'; index: number }>({ who: 'a', index: -1 });
+  const [explanation, setExplanation] = useState<ScoreExplanation | null>(null);
+  const idA = comparison?.a?.id ?? 0;
+  const idB = comparison?.b?.id ?? 0;
+  useEffect(() => {
+    setExplanation(null);
+    if (!idA || !idB) return;
+    let current = true;
+    App.ExplainScore(idA, idB)
+      .then((e) => current && setExplanation(e))
+      .catch(() => {
+        /* the score is shown without its breakdown */
+      });
+    return () => {
+      current = false;
+    };
+  }, [idA, idB, comparison]);
   const back = (
     <button type="button" className="btn" onClick={onBack}>
-      ← {t('Back')}
+      <BackArrow /> {t('Back')}
     </button>
   );
   if (!comparison || !comparison.a || !comparison.b) {
@@ -36,11 +54,21 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
   const startOk = canStartFromCompare(a, b);
   const strip = (who: 'a' | 'b', c: Candidate) => (
     <div className="compare-photos">
-      <h3>{fullName(c)}</h3>
+      <h3>
+        <bdi>{fullName(c)}</bdi>
+      </h3>
       {c.photos && c.photos.length > 0 ? (
         <div className="photos small">
           {c.photos.map((p, i) => (
-            <img key={p.id} className="thumb80" src={p.dataUrl} alt={p.filename} onClick={() => setViewer({ who, index: i })} />
+            <button
+              key={p.id}
+              type="button"
+              className="thumb-btn"
+              aria-label={`${t('Photos')} ${i + 1}`}
+              onClick={() => setViewer({ who, index: i })}
+            >
+              <img className="thumb80" src={p.dataUrl} alt="" />
+            </button>
           ))}
         </div>
       ) : (
@@ -49,7 +77,13 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
     </div>
   );
   const value = (v: string, match: boolean, ltr?: boolean) =>
-    v.trim() === '' ? <span className="missing">—</span> : <span className={match ? 'match' : undefined} dir={ltr ? 'ltr' : undefined}>{v}</span>;
+        v.trim() === '' ? (
+      <span className="missing">—</span>
+    ) : (
+      <bdi className={match ? 'match' : undefined} dir={ltr ? 'ltr' : 'auto'}>
+        {v}
+      </bdi>
+    );
 
   return (
     <div className="view compare-view">
@@ -74,6 +108,9 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
       <section className="panel score-panel">
         <div className="muted">{t('Compatibility')}</div>
         <div className={`score ${scoreClass(score)}`}>{score}%</div>
+        {explanation ? (
+          <ScoreBreakdown t={t} explanation={explanation} nameA={fullName(a)} nameB={fullName(b)} shownScore={score} className="inline" />
+        ) : null}
         <div>
           {matching} / {rows.length} {t('Matching fields')}
         </div>
@@ -88,12 +125,16 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
             <tr>
               <th className="pad">{t('Field')}</th>
               <th className="pad">
-                {fullName(a)}
-                <div className="sub muted">{a.hebrewBirthLabel}</div>
+                <bdi>{fullName(a)}</bdi>
+                <div className="sub muted">
+                  <bdi>{a.hebrewBirthLabel}</bdi>
+                </div>
               </th>
               <th className="pad">
-                {fullName(b)}
-                <div className="sub muted">{b.hebrewBirthLabel}</div>
+                <bdi>{fullName(b)}</bdi>
+                <div className="sub muted">
+                  <bdi>{b.hebrewBirthLabel}</bdi>
+                </div>
               </th>
             </tr>
           </thead>

@@ -1,5 +1,6 @@
 import type { Candidate } from '../../backend';
 import { effectiveAge, fullName, genderLabelKey } from '../../components/status';
+import { k } from '../../i18n';
 
 export interface CompareRow {
   key: string;
@@ -14,21 +15,21 @@ const str = (v: unknown) => (v === undefined || v === null ? '' : String(v));
 export function compareRows(a: Candidate, b: Candidate, t: (k: string) => string): CompareRow[] {
   const both = (key: string, f: (c: Candidate) => string, ltr?: boolean): CompareRow => ({ key, a: f(a), b: f(b), ltr });
   return [
-    both('Name', fullName),
-    both('Gender', (c) => (c.gender ? t(genderLabelKey(c.gender)) : '')),
-    both('Age', (c) => str(effectiveAge(c) || '')),
-    both('Hebrew date', (c) => str(c.hebrewBirthLabel)),
-    both('Phone', (c) => str(c.phone), true),
-    both('City', (c) => str(c.city)),
-    both('Edah', (c) => str(c.community)),
-    both('Kehillah', (c) => str(c.kehillah)),
-    both('Religiosity', (c) => str(c.religiosity)),
-    both('Style', (c) => str(c.style)),
-    both('Education', (c) => str(c.education)),
-    both('Occupation', (c) => str(c.occupation)),
-    both('Height', (c) => (c.heightCm ? `${c.heightCm} ${t('cm')}` : '')),
-    both('Personality', (c) => str(c.personality)),
-    both('Shadchan notes', (c) => str(c.shadchanNotes)),
+    both(k('Name'), fullName),
+    both(k('Gender'), (c) => (c.gender ? t(genderLabelKey(c.gender)) : '')),
+    both(k('Age'), (c) => str(effectiveAge(c) || '')),
+    both(k('Hebrew date'), (c) => str(c.hebrewBirthLabel)),
+    both(k('Phone'), (c) => str(c.phone), true),
+    both(k('City'), (c) => str(c.city)),
+    both(k('Edah'), (c) => str(c.community)),
+    both(k('Kehillah'), (c) => str(c.kehillah)),
+    both(k('Religiosity'), (c) => str(c.religiosity)),
+    both(k('Style'), (c) => str(c.style)),
+    both(k('Education'), (c) => str(c.education)),
+    both(k('Occupation'), (c) => str(c.occupation)),
+    both(k('Height'), (c) => (c.heightCm ? `${c.heightCm} ${t('cm')}` : '')),
+    both(k('Personality'), (c) => str(c.personality)),
+    both(k('Shadchan notes'), (c) => str(c.shadchanNotes)),
   ];
 }
 

@@ -1,7 +1,10 @@
 import { useMemo, useState } from 'react';
 import { Pencil, Trash2 } from 'lucide-react';
 import type { Meeting } from '../../backend';
-import type { Translate } from '../../i18n';
+import { countText, type Translate } from '../../i18n';
+import { BackArrow } from '../../components/BackArrow';
+import { DateInput } from '../../components/DateInput';
+import { textDir } from '../../components/textDir';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
@@ -10,10 +13,13 @@ import {
   emptyDraft,
   formatMeetingTime,
   meetingExtractors,
+  joinWhen,
   meetingFromDraft,
+  splitWhen,
   type MeetingDraft,
   type OpenPair,
 } from './meetings';
+import { k } from '../../i18n';
 
 interface Props {
   t: Translate;
@@ -35,7 +41,7 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
   const sorted = useMemo(() => sortRows(meetings ?? [], sort.column, sort.dir, meetingExtractors), [meetings, sort]);
   const back = (
     <button type="button" className="btn" onClick={onBack}>
-      ← {t('Back')}
+      <BackArrow /> {t('Back')}
     </button>
   );
   if (!open) {
@@ -48,6 +54,7 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
   }
   const { pair, a, b } = open;
   const edit = (key: keyof MeetingDraft, value: string) => setDraft({ ...draft, [key]: value });
+  const when = splitWhen(draft.when);
   const save = () => {
     onSaveMeeting(meetingFromDraft(draft, pair.id)).then(
       () => setDraft(emptyDraft),
@@ -75,7 +82,7 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
       <section className="panel pair-title">
         <h2>{t('Manage meetings')}</h2>
         <div>
-          {fullName(a)} ↔ {fullName(b)} · {t('Score')} {pair.score}% ·{' '}
+          <bdi>{fullName(a)}</bdi> ↔ <bdi>{fullName(b)}</bdi> · {t('Score')} {pair.score}% ·{' '}
           <span className={`pair-status ${pairStatusClass(pair.status)}`}>
             {t('Status')} {t(pairStatusLabelKey(pair.status))}
           </span>
@@ -86,19 +93,35 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
           <h2>{draft.id ? t('Edit meeting') : t('New meeting')}</h2>
           <label className="field">
             <span>{t('Title')}</span>
-            <input name="title" value={draft.title} onChange={(e) => edit('title', e.target.value)} />
+            <input name="title" dir={textDir(draft.title)} value={draft.title} onChange={(e) => edit('title', e.target.value)} />
           </label>
           <label className="field">
             <span>{t('Color')}</span>
             <input type="color" name="color" value={draft.color} onChange={(e) => edit('color', e.target.value)} />
           </label>
-          <label className="field">
+          <div className="field" role="group" aria-label={t('Date and time')}>
             <span>{t('Date and time')}</span>
-            <input type="datetime-local" name="when" value={draft.when} onChange={(e) => edit('when', e.target.value)} />
-          </label>
+            <div className="date-time">
+              <DateInput
+                key={draft.id}
+                name="whenDate"
+                value={when.date}
+                placeholder={t('Date format')}
+                label={t('Date and time')}
+                onChange={(date) => edit('when', joinWhen(date, when.time))}
+              />
+              <input
+                type="time"
+                name="whenTime"
+                aria-label={t('Time')}
+                value={when.time}
+                onChange={(e) => edit('when', joinWhen(when.date, e.target.value))}
+              />
+            </div>
+          </div>
           <label className="field">
             <span>{t('Notes')}</span>
-            <textarea name="body" rows={4} value={draft.body} onChange={(e) => edit('body', e.target.value)} />
+            <textarea name="body" dir={textDir(draft.body)} rows={4} value={draft.body} onChange={(e) => edit('body', e.target.value)} />
           </label>
           <div className="actions">
             <button type="button" className="btn primary" onClick={save}>
@@ -113,14 +136,14 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
             <>
               <div className="results-line">
                 <span className="count">
-                  {sorted.length} {t('Meeting')}
+                  {countText(t, 'meetings', sorted.length)}
                 </span>
               </div>
               <table className="data-table meetings-table">
                 <thead>
                   <tr>
-                    {header('title', 'Title')}
-                    {header('when', 'Date and time')}
+                    {header('title', k('Title'))}
+                    {header('when', k('Date and time'))}
                     <th className="c-actions" />
                   </tr>
                 </thead>
@@ -128,7 +151,7 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
                   {sorted.map((m) => (
                     <tr key={m.id}>
                       <td>
-                        <span className="dot" style={{ background: m.color || emptyDraft.color }} /> {m.title || t('Meeting')}
+                        <span className="dot" style={{ background: m.color || emptyDraft.color }} /> {m.title ? <bdi>{m.title}</bdi> : t('Meeting')}
                       </td>
                       <td>{formatMeetingTime(m.startAt)}</td>
                       <td className="c-actions">

@@ -1,7 +1,17 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Meeting } from '../../backend';
 import { sortRows } from '../../components/sortRows';
-import { draftFromMeeting, emptyDraft, localInputToUTC, meetingExtractors, meetingFromDraft, utcToLocalInput } from './meetings';
+import {
+  draftFromMeeting,
+  emptyDraft,
+  formatMeetingTime,
+  joinWhen,
+  localInputToUTC,
+  meetingExtractors,
+  meetingFromDraft,
+  splitWhen,
+  utcToLocalInput,
+} from './meetings';
 
 declare const process: { env: Record<string, string | undefined> };
 
@@ -51,5 +61,16 @@ describe('meeting time', () => {
     ] as Meeting[];
     expect(sortRows(rows, 'when', 'asc', meetingExtractors).map((m) => m.id)).toEqual([2, 3, 1]);
     expect(sortRows(rows, 'when', 'desc', meetingExtractors).map((m) => m.id)).toEqual([3, 2, 1]);
+  });
+});
+
+describe('meeting time in the list and the editor', () => {
+  it('shows a start day first with a 24-hour time, and splits the editor into date and time', () => {
+    expect(formatMeetingTime('2024-05-01T17:30:00.000Z')).toBe('01/05/2024 20:30');
+    expect(formatMeetingTime('')).toBe('—');
+    expect(formatMeetingTime('someday')).toBe('someday');
+    expect(splitWhen('2024-05-01T20:30')).toEqual({ date: '2024-05-01', time: '20:30' });
+    expect(joinWhen('2024-05-01', '')).toBe('2024-05-01T00:00');
+    expect(joinWhen('', '20:30')).toBe('');
   });
 });

@@ -1,4 +1,5 @@
 import type { Candidate, Meeting, Pair } from '../../backend';
+import { formatLocalDateTime } from '../../components/dates';
 import type { Extractors } from '../../components/sortRows';
 
 export const DEFAULT_MEETING_COLOR = '#3b82f6';
@@ -47,13 +48,22 @@ export function utcToLocalInput(stored: string): string {
   return `${pad(d.getFullYear(), 4)}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}`;
 }
 
-const shown = new Intl.DateTimeFormat('he-IL', { dateStyle: 'short', timeStyle: 'short' });
-
-/** The start time as the list shows it: Israeli short date and time, the raw text when unreadable. */
+/** The start time as the list shows it, dd/mm/yyyy and 24-hour time; the raw text when unreadable. */
 export function formatMeetingTime(stored: string): string {
   if (!stored) return '—';
   const d = parseTime(stored);
-  return d ? shown.format(d) : stored;
+  return d ? formatLocalDateTime(d) : stored;
+}
+
+/** The editor's date ("YYYY-MM-DD") and time ("HH:MM") fields of a local date-time text. */
+export function splitWhen(when: string): { date: string; time: string } {
+  const [date = '', time = ''] = when.split('T');
+  return { date, time };
+}
+
+/** Without a date there is no time to store; a date without a time is taken at midnight. */
+export function joinWhen(date: string, time: string): string {
+  return date ? `${date}T${time || '00:00'}` : '';
 }
 
 export function draftFromMeeting(m: Meeting): MeetingDraft {

@@ -1,13 +1,15 @@
 import { memo, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { Search, Trash2 } from 'lucide-react';
 import type { Candidate, FieldOptions } from '../../backend';
-import type { Translate } from '../../i18n';
+import { countText, type Translate } from '../../i18n';
+import { rowKeys } from '../../components/rowKeys';
 import { OptionLists } from '../../components/OptionLists';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { effectiveAge, fullName, genderLabelKey, isFromWeb, statusClass, statusLabelKey } from '../../components/status';
 import { searchExtractors } from './columns';
 import type { SearchForm } from './filter';
+import { k } from '../../i18n';
 
 interface Props {
   t: Translate;
@@ -126,9 +128,7 @@ export function SearchView({ t, filter, onFilterChange, rows, fieldOptions, onSe
         ) : (
           <>
             <div className="results-line">
-              <span className="count">
-                {rows.length} {t('results')}
-              </span>
+              <span className="count">{countText(t, 'results', rows.length)}</span>
               <span className="legend">
                 <span className="st-meetings">● {t('In meetings')}</span>
                 <span className="st-engaged">● {t('Engaged')}</span>
@@ -195,14 +195,14 @@ function ResultTable({ t, rows, sort, onSort, onOpen, onDelete }: TableProps) {
         </colgroup>
         <thead>
           <tr>
-            {header('name', 'Name')}
-            {header('gender', 'Gender')}
-            {header('age', 'Age')}
-            {header('city', 'City')}
-            {header('edah', 'Edah')}
-            {header('kehillah', 'Kehillah')}
-            {header('phone', 'Phone')}
-            {header('status', 'Status')}
+            {header('name', k('Name'))}
+            {header('gender', k('Gender'))}
+            {header('age', k('Age'))}
+            {header('city', k('City'))}
+            {header('edah', k('Edah'))}
+            {header('kehillah', k('Kehillah'))}
+            {header('phone', k('Phone'))}
+            {header('status', k('Status'))}
             <th>{t('Actions')}</th>
           </tr>
         </thead>
@@ -231,24 +231,45 @@ const ResultRow = memo(function ResultRow({ c, t, onOpen, onDelete }: RowProps) 
   const cls = statusClass(c.status);
   const age = effectiveAge(c);
   return (
-    <tr className="row" style={{ height: ROW_HEIGHT }} data-id={c.id} onClick={() => onOpen(c.id)}>
+    <tr
+      className="row"
+      style={{ height: ROW_HEIGHT }}
+      data-id={c.id}
+      tabIndex={0}
+      onClick={() => onOpen(c.id)}
+      onKeyDown={rowKeys(() => onOpen(c.id))}
+    >
       <td className="name-cell">
-        <div className={`name ${cls}`}>{fullName(c)}</div>
-        {c.matchPartnerName ? <div className={`sub ${cls}`}>↔ {c.matchPartnerName}</div> : null}
+        <div className={`name ${cls}`}>
+          <bdi>{fullName(c)}</bdi>
+        </div>
+        {c.matchPartnerName ? (
+          <div className={`sub ${cls}`}>
+            ↔ <bdi>{c.matchPartnerName}</bdi>
+          </div>
+        ) : null}
         {isFromWeb(c) ? <div className="sub web">{t('From website')}</div> : null}
       </td>
-      <td>{t(genderLabelKey(c.gender))}</td>
-      <td>{age ? age : '—'}</td>
-      <td>{c.city || '—'}</td>
-      <td>{c.community || '—'}</td>
-      <td>{c.kehillah || '—'}</td>
       <td>
-        <span className="phone" dir="ltr">
-          {c.phone || '—'}
-        </span>
+        <bdi>{t(genderLabelKey(c.gender))}</bdi>
+      </td>
+      <td>{age ? age : '—'}</td>
+      <td>
+        <bdi>{c.city || '—'}</bdi>
       </td>
       <td>
-        <span className={`badge ${cls}`}>{t(statusLabelKey(c.status))}</span>
+        <bdi>{c.community || '—'}</bdi>
+      </td>
+      <td>
+        <bdi>{c.kehillah || '—'}</bdi>
+      </td>
+      <td>
+        <bdi className="phone" dir="ltr">
+          {c.phone || '—'}
+        </bdi>
+      </td>
+      <td>
+        <bdi className={`badge ${cls}`}>{t(statusLabelKey(c.status))}</bdi>
       </td>
       <td>
         <button

@@ -1,0 +1,122 @@
+import { useCallback, useEffect, useState } from 'react';
+import { App, errorText, type BackupInfo } from '../backend';
+import type { Language, Translate } from '../i18n';
+import { backupTime, countsLine, fill, isolatedPath, restoredLine, restoreQuestion } from './backupText';
+
+interface Props {
+  t: Translate;
+  language: Language;
+  /** After a restore: every view shows the restored data. */
+  onRestored: () => void;
+}
+
+type Busy = '' | 'backup' | 'export' | 'restore';
+
+/** The "Backup" section of the settings dialog: make, save, list and restore backups. */
+export function BackupSection({ t, language, onRestored }: Props) {
+  const [list, setList] = useState<BackupInfo[]>([]);
+  const [busy, setBusy] = useState<Busy>('');
+  const [line, setLine] = useState('');
+
+  const reload = useCallback(async () => {
+    try {
+      setList((await App.ListBackups()) ?? []);
+    } catch (err) {
+      setLine(errorText(err));
+    }
+  }, []);
+
+  useEffect(() => {
+    void reload();
+  }, [reload]);
+
+  const run = async (what: Busy, work: () => Promise<string | null>) => {
+    setBusy(what);
+    setLine('');
+    try {
+      const text = await work();
+      if (text) setLine(text);
+    } catch (err) {
+      setLine(errorText(err));
+    } finally {
+      setBusy('');
+      void reload();
+    }
+  };
+
+  const backUpNow = () =>
+    run('backup', async () => {
+      const made = await App.CreateBackup();
+      return fill(t('backup.done'), { path: isolatedPath(made.path) });
+    });
+
+  const saveBackup = () =>
+    run('export', async () => {
+      const made = await App.ExportBackup();
+      return made ? fill(t('backup.done'), { path: isolatedPath(made.path) }) : null;
+    });
+
+  const restore = (info: BackupInfo) =>
+    run('restore', async () => {
+      if (info.error) throw new Error(info.error);
+      if (!window.confirm(restoreQuestion(info, t, language))) return null;
+      const restored = await App.RestoreBackup(info.path);
+      onRestored();
+      return restoredLine(restored, t, language);
+    });
+
+  const restoreFromFile = () =>
+    run('restore', async () => {
+      const chosen = await App.ChooseBackupFile();
+      if (!chosen) return null;
+      if (chosen.error) throw new Error(chosen.error);
+      if (!window.confirm(restoreQuestion(chosen, t, language))) return null;
+      const restored = await App.RestoreBackup(chosen.path);
+      onRestored();
+      return restoredLine(restored, t, language);
+    });
+
+  const newest = list.find((b) => !b.error);
+  return (
+    <section className="backup-section" aria-labelledby="backup-title">
+      <h3 id="backup-title">{t('Backup')}</h3>
+      <p className="muted" data-testid="last-backup">
+        {t('Last backup')}: {newest ? backupTime(newest.createdAt, language) : t('No backups yet')}
+      </p>
+      <div className="backup-actions">
+        <button type="button" className="btn" disabled={busy !== ''} onClick={() => void backUpNow()}>
+          {busy === 'backup' ? t('Backing up…') : t('Back up now')}
+        </button>
+        <button type="button" className="btn" disabled={busy !== ''} onClick={() => void saveBackup()}>
+          {t('Save a backup…')}
+        </button>
+        <button type="button" className="btn" disabled={busy !== ''} onClick={() => void restoreFromFile()}>
+          {t('Restore from a file…')}
+        </button>
+      </div>
+      {line ? (
+        <div className="backup-line" role="status">
+          {line}
+        </div>
+      ) : null}
+      {list.length > 0 ? (
+        <ul className="backup-list">
+          {list.map((b) => (
+            <li key={b.path}>
+              <span className="backup-when">{b.error ? t('backup.unreadable') : backupTime(b.createdAt, language)}</span>
+              <span className="muted">
+                {b.error ? b.error : countsLine(b, t, language)}
+                {b.automatic ? ` · ${t('Automatic')}` : ''}
+              </span>
+              {b.error ? null : (
+                <button type="button" className="btn small" disabled={busy !== ''} onClick={() => void restore(b)}>
+                  {busy === 'restore' ? t('Restoring…') : t('Restore…')}
+                </button>
+              )}
+            </li>
+          ))}
+        </ul>
+      ) : null}
+    </section>
+  );
+}

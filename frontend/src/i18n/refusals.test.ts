@@ -1,0 +1,28 @@
+import { describe, expect, it } from 'vitest';
+import { translateRefusal } from './refusals';
+import { makeT } from './t';
+
+describe('backend refusals', () => {
+  const he = makeT('he');
+  const en = makeT('en');
+  it.each([
+    [he, 'שרה לוי is already in meetings with someone else', 'שרה לוי', 'כבר בפגישות עם מישהו אחר'],
+    [en, 'שרה לוי is frozen and cannot enter meetings', 'שרה לוי', 'is frozen and cannot enter meetings'],
+    [en, 'דוד כבר נעול אצל שדכן אחר באתר', 'דוד', 'already locked by another matchmaker'],
+    [he, 'sql: no rows in result set', '', 'הרשומה לא נמצאה'],
+    [en, 'photo too large', '', 'too large (8 MB at most)'],
+    [en, 'missing api key', '', 'no access key'],
+    [he, 'GET "https://sync.kelvarinth.invalid/api/profiles": Couldn\'t resolve host name', '', 'לא הוגדרה כתובת אתר'],
+    [en, 'GET "https://example.org/api": Couldn\'t connect to server', '', 'could not be reached'],
+    [en, 'pull failed: HTTP 500: oops', '', 'error (HTTP 500)'],
+  ])('%#: %s', (t, message, name, expected) => {
+    const shown = translateRefusal(message, t);
+    expect(shown).toContain(expected);
+    // The name keeps its own direction inside the sentence.
+    if (name) expect(shown).toContain(`\u2068${name}\u2069`);
+  });
+
+  it('shows any other text as it came', () => {
+    expect(translateRefusal('database is locked', en)).toBe('database is locked');
+  });
+});

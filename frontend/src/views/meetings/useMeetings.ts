@@ -1,0 +1,136 @@
+import { useRef, useState } from 'react';
+import { App, type Meeting, type Pair } from '../../backend';
+import { fullName } from '../../components/status';
+import type { Nav } from '../nav';
+import type { SearchStore } from '../search/useSearch';
+import type { CardStore } from '../card/useCard';
+import type { MatchingStore } from '../matching/useMatching';
+import { scoreForMeetings } from '../card/suggestions';
+import type { OpenPair } from './meetings';
+
+export type MeetingsStore = ReturnType<typeof useMeetings>;
+
+/** The active pairs, and the one pair open with its cards and meetings. */
+export function useMeetings(nav: Nav, search: SearchStore, card: CardStore, matching: MatchingStore) {
+  const [activePairs, setActivePairs] = useState<Pair[]>([]);
+  const [activeNames, setActiveNames] = useState<Record<number, string>>({});
+  const [openPair, setOpenPair] = useState<OpenPair | null>(null);
+  const pairRef = useRef(openPair);
+  pairRef.current = openPair;
+
+  const openActive = async () => {
+    try {
+      const pairs = (await App.ListActivePairs()) ?? [];
+      const names: Record<number, string> = {};
+      for (const p of pairs) {
+        for (const id of [p.candidateAId, p.candidateBId]) {
+          if (id in names) continue;
+          try {
+            names[id] = fullName(await App.GetCandidate(id));
+          } catch {
+            names[id] = `#${id}`;
+          }
+        }
+      }
+      setActivePairs(pairs);
+      setActiveNames(names);
+      nav.show('active');
+    } catch {
+      // The list keeps what it showed; listing failures are not reported here.
+    }
+  };
+
+  const showPair = async (pair: Pair) => {
+    const [a, b, meetings] = await Promise.all([
+      App.GetCandidate(pair.candidateAId),
+      App.GetCandidate(pair.candidateBId),
+      App.ListMeetings(pair.id),
+    ]);
+    setOpenPair({ pair, a, b, meetings: meetings ?? [] });
+  };
+
+  const manage = async (partnerId: number) => {
+    const current = card.openRef.current;
+    if (!current || !partnerId) return;
+    try {
+      const score = scoreForMeetings(current.id, partnerId, matching.comparisonRef.current, matching.suggestionsRef.current);
+      const pair = await App.StartMeetings(current.id, partnerId, score);
+      await showPair(pair);
+      await card.reloadOpen();
+      void search.run();
+      nav.show('meetings');
+    } catch (err) {
+      nav.fail(err);
+    }
+  };
+
+  const openPairById = async (pairId: number) => {
+    try {
+      await showPair(await App.GetPair(pairId));
+      nav.show('meetings');
+    } catch {
+      // Failures in the meetings views leave them as they are.
+    }
+  };
+
+  const reloadMeetings = async () => {
+    const current = pairRef.current;
+    if (!current) return;
+    const meetings = (await App.ListMeetings(current.pair.id)) ?? [];
+    setOpenPair((p) => (p && p.pair.id === current.pair.id ? { ...p, meetings } : p));
+  };
+
+  /** Rejects when the meeting could not be stored, so that the editor keeps it. */
+  const saveMeeting = async (m: Meeting) => {
+    await App.UpsertMeeting(m);
+    await reloadMeetings().catch(() => {});
+  };
+
+  const deleteMeeting = async (id: number) => {
+    try {
+      await App.DeleteMeeting(id);
+      await reloadMeetings();
+    } catch {
+      // The list keeps what it shows.
+    }
+  };
+
+  const markInterested = async () => {
+    const current = pairRef.current;
+    if (!current) return;
+    try {
+      await App.MarkInterested(current.pair.id);
+      setOpenPair((p) => (p ? { ...p, pair: { ...p.pair, status: 'interested' } } : p));
+      const [a, b] = await Promise.all([App.GetCandidate(current.a.id), App.GetCandidate(current.b.id)]);
+      setOpenPair((p) => (p ? { ...p, a, b } : p));
+    } catch {
+      // The view keeps its content.
+    }
+    void search.run();
+  };
+
+  const endPair = async (drop: boolean) => {
+    const current = pairRef.current;
+    if (!current) return;
+    try {
+      await (drop ? App.DropPair(current.pair.id) : App.DeletePair(current.pair.id));
+      nav.show('search');
+      void search.run();
+    } catch {
+      // The view keeps its content.
+    }
+  };
+
+  return {
+    activePairs,
+    activeNames,
+    openPair,
+    openActive,
+    manage,
+    openPairById,
+    saveMeeting,
+    deleteMeeting,
+    markInterested,
+    endPair,
+  };
+}

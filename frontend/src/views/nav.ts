@@ -1,0 +1,18 @@
+export type ViewName = 'search' | 'form' | 'card' | 'compare' | 'meetings' | 'active';
+
+/**
+ * What the shell lends to every feature: moving between views and the error strip. Features keep
+ * their own state; this is the only way they reach the frame around them.
+ */
+export interface Nav {
+  /** Shows a view; every change of view clears the error strip. */
+  show(view: ViewName): void;
+  current(): ViewName;
+  /** Puts a failure's message in the error strip. */
+  fail(err: unknown): void;
+  /**
+   * Clears the error strip. Called after an action of the user's has succeeded, never before
+   * it: an error stays until it is dismissed or something the user does works.
+   */
+  clearError(): void;
+}

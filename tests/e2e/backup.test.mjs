@@ -1,0 +1,93 @@
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { callApp, screenshot, startSession } from './harness.mjs';
+import { solidPng } from './png.mjs';
+
+let session;
+let page;
+
+before(async () => {
+  session = await startSession();
+  page = session.page;
+  await page.locator('.version').waitFor();
+});
+
+after(async () => {
+  if (!session) return;
+  if (session.pageErrors.length) console.log('page errors:', session.pageErrors);
+  const exit = await session.close();
+  assert.deepEqual(exit, { code: 0, signal: null }, `kelvarinth-web did not stop cleanly:\n${session.server.stderr()}`);
+});
+
+const rows = () => page.locator('.search-table tr.row');
+const settings = () => page.locator('.modal[aria-label="הגדרות כלליות"]');
+const backupSection = () => settings().locator('.backup-section');
+
+async function openSettings() {
+  await page.locator('button[aria-label="הגדרות כלליות"]').click();
+  await backupSection().waitFor();
+}
+
+async function closeSettings() {
+  await settings().locator('.modal-actions button', { hasText: 'ביטול' }).click();
+  await settings().waitFor({ state: 'detached' });
+}
+
+async function search() {
+  await page.locator('.nav-btn', { hasText: 'חיפוש' }).click();
+  await page.locator('.filters button.primary').click();
+}
+
+test('back up, delete a card, restore, and the card is there again with its photo', async () => {
+  const card = (firstName, lastName) => ({ firstName, lastName, gender: 'female', references: [] });
+  const kept = await callApp(page, 'UpsertCandidate', card('רחל', 'גבאי'));
+  await callApp(page, 'UpsertCandidate', card('לאה', 'שטרן'));
+  const png = `data:image/png;base64,${solidPng(8, 8, [200, 30, 30]).toString('base64')}`;
+  await callApp(page, 'AddCandidatePhotoBase64', kept.id, 'r.png', png);
+
+  await openSettings();
+  // The automatic backup of start-up may still be running; the list fills in when it is written.
+  await backupSection().locator('button', { hasText: 'גבה עכשיו' }).click();
+  await backupSection().locator('.backup-line', { hasText: 'הגיבוי נשמר' }).waitFor();
+  const ours = () => backupSection().locator('.backup-list li', { hasText: '2 כרטיסים · 1 תמונות' });
+  await ours().waitFor();
+  assert.doesNotMatch(await backupSection().locator('[data-testid=last-backup]').textContent(), /עדיין אין/);
+  await screenshot(page, 'settings-backup-he');
+  await closeSettings();
+
+  await search();
+  const row = rows().filter({ hasText: 'רחל גבאי' });
+  await row.waitFor();
+  page.once('dialog', (d) => d.accept());
+  await row.locator('button.danger').click();
+  await row.waitFor({ state: 'detached' });
+
+  await openSettings();
+  const questions = [];
+  page.once('dialog', (d) => {
+    questions.push(d.message());
+    d.accept();
+  });
+  await ours().locator('button', { hasText: 'שחזור…' }).click();
+  await backupSection().locator('.backup-line', { hasText: 'שוחזר' }).waitFor({ timeout: 60_000 });
+  assert.equal(questions.length, 1);
+  assert.match(questions[0], /2 כרטיסים, 1 תמונות/);
+  assert.match(questions[0], /\d{4}/);
+  await closeSettings();
+
+  // The search view was reloaded by the restore itself.
+  await rows().filter({ hasText: 'רחל גבאי' }).waitFor();
+  const back = await callApp(page, 'SearchCandidates', { query: 'גבאי' });
+  assert.equal(back.length, 1);
+  const photos = await callApp(page, 'ListCandidatePhotos', back[0].id);
+  assert.equal(photos.length, 1);
+  assert.equal(photos[0].dataUrl, png);
+});
+
+test('a restore that is declined changes nothing', async () => {
+  await openSettings();
+  page.once('dialog', (d) => d.dismiss());
+  await backupSection().locator('.backup-list li').first().locator('button', { hasText: 'שחזור…' }).click();
+  await closeSettings();
+  assert.equal((await callApp(page, 'SearchCandidates', {})).length, 2);
+});
