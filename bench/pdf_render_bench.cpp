@@ -2,6 +2,8 @@
 // document in logical order for another HTML-to-PDF program to render.
 //   pdf_render_bench render PHOTO_DIR OUT.pdf [REPEAT]   times Render, writes the PDF
 //   pdf_render_bench html PHOTO_DIR OUT.html FONT.ttf     the logical-order document
+//   pdf_render_bench note OUT.pdf OUT.html FONT.ttf       a long Hebrew note, ours and logical
+//   pdf_render_bench showcase PHOTO_DIR OUT.pdf            14 photos and long notes, to look at
 // PHOTO_DIR holds a1.jpg a2.jpg a3.jpg b1.jpg b2.jpg b3.jpg.
 #include <algorithm>
 #include <chrono>
@@ -133,6 +135,56 @@ int writeLogicalDocument(const std::string& photoDir, const std::string& out, co
   return 0;
 }
 
+// Several paragraphs of a matchmaker's note, in a box as wide as the card's value column.
+std::string longNote() {
+  const std::vector<std::string> sentences = {
+      "בחור רציני (מאוד!) ונעים, לומד בישיבה גבוהה בירושלים כבר שש שנים ומשלב לימוד עם עבודה חלקית.",
+      "המשפחה מבקשת פגישה ראשונה בשעות הערב, ואפשר לתאם דרך האם או דרך הרב של הקהילה.",
+      "גובהו 178 ס״מ, הוא אוהב טיולים בטבע, קריאה והתנדבות בארגון חסד שכונתי בכל יום שישי.",
+      "חשוב לו שהבית יהיה פתוח לאורחים ושמח, ושבת תהיה זמן משפחתי של שירה ולימוד משותף.",
+  };
+  std::string text;
+  for (int p = 0; p < 6; ++p) {
+    for (int k = 0; k < 4; ++k) text += sentences[(p + k) % sentences.size()] + " ";
+  }
+  return text;
+}
+
+// The comparison at a real matchmaker's scale: 14 photos of the first card (the six
+// photos in turn, so some are drawn twice), long notes on both sides, a long name.
+int writeShowcase(const std::string& photoDir, const std::string& out) {
+  std::vector<photos::Photo> many;
+  const char* names[] = {"a1", "a2", "a3", "b1", "b2", "b3"};
+  for (int i = 0; i < 14; ++i) {
+    photos::Photo p;
+    p.DataURL = "data:image/jpeg;base64," + base64(readFile(fmt::format("{}/{}.jpg", photoDir, names[i % 6])));
+    many.push_back(std::move(p));
+  }
+  candidate::Candidate a = card("דוד", "לוי", "male", 27, "י״ב בתשרי תשנ״ח", "050-1234567", "ירושלים", "אשכנזי", "גור",
+                                "חרדי", "ישיבתי", "ישיבה גבוהה", "אברך", 178, "בחור רציני (מאוד!) ונעים", longNote(),
+                                std::move(many));
+  candidate::Candidate b = card("Michael", "לוי", "female", 24, "ג׳ באדר תשס״א", "052-7654321", "בני ברק", "אשכנזי", "גור",
+                                "חרדי", "מודרני", "סמינר", "גננת", 165, "Kind and calm; profiles of both families attached",
+                                longNote() + longNote(), {});
+  b.Occupation = std::string(150, 'x') + " https://example.com/" + std::string(380, 'p');
+  const std::string html = app::comparePDFHTML(nullptr, 87, a, b, "14/12/2026");
+  pdf::Options o = exportOptions();
+  std::ofstream(out, std::ios::binary) << pdf::Render(html, o);
+  return 0;
+}
+
+int writeNote(const std::string& pdfOut, const std::string& htmlOut, const std::string& font) {
+  const std::string body = "<div style=\"width:120mm;font-size:10.5pt;line-height:1.45\">" + longNote() + "</div>";
+  std::ofstream(pdfOut, std::ios::binary) << pdf::Render(body, exportOptions());
+  pdf::Options o = exportOptions();
+  o.FontFamily = "HePDF";
+  o.FontFallbacks = {"HePDF", "Noto Sans Hebrew", "Arial", "sans-serif"};
+  o.ExtraCSS = fmt::format("@font-face{{font-family:\"HePDF\";src:url(\"file://{}\")}}\n@page{{size:A4;margin:10mm}}\n",
+                           font);
+  std::ofstream(htmlOut, std::ios::binary) << pdf::BuildDocumentHTML(body, o);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,7 +192,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 3 && args[0] == "render") return render(args[1], args[2], args.size() > 3 ? std::stoi(args[3]) : 1);
     if (args.size() == 4 && args[0] == "html") return writeLogicalDocument(args[1], args[2], args[3]);
-    std::cerr << "usage: pdf_render_bench render PHOTO_DIR OUT.pdf [REPEAT] | html PHOTO_DIR OUT.html FONT.ttf\n";
+    if (args.size() == 4 && args[0] == "note") return writeNote(args[1], args[2], args[3]);
+    if (args.size() == 3 && args[0] == "showcase") return writeShowcase(args[1], args[2]);
+    std::cerr << "usage: pdf_render_bench render PHOTO_DIR OUT.pdf [REPEAT] | html PHOTO_DIR OUT.html FONT.ttf"
+                 " | note OUT.pdf OUT.html FONT.ttf\n";
     return 2;
   } catch (const std::exception& e) {
     std::cerr << "pdf_render_bench: " << e.what() << "\n";

@@ -3,6 +3,9 @@
 //   records_bench search CONFIG_HOME RUNS [QUERY]
 //                                         best seconds of SearchCandidates + JSON encoding, through
 //                                         the JSON tree the bridge builds and through the direct writer
+//   records_bench duplicates CONFIG_HOME CALLS
+//                                         FindDuplicates for CALLS cards of the file as the editor
+//                                         holds them: worst and mean seconds a call
 //   records_bench hebdate RUNS             best seconds of our conversion and ICU's, same dates
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
@@ -169,6 +172,38 @@ int search(const std::string& configHome, int runs, const std::string& query) {
   return 0;
 }
 
+int duplicates(const std::string& configHome, int calls) {
+  setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+  NullShell shell;
+  app::App a(shell, app::DefaultDeployment());
+  a.startup();
+  std::vector<candidate::Candidate> probes;
+  const candidate::Candidate any = a.GetCandidate(1);
+  a.FindDuplicates(any);  // the folded copies of a freshly generated file are built once, here
+  std::mt19937 rng(7);
+  std::int64_t cards = 0;
+  {
+    auto db = store::Store::Open(dbPath(configHome));
+    cards = db->With([](SQLite::Database& d) { return d.execAndGet("SELECT max(id) FROM candidates").getInt64(); });
+  }
+  for (int i = 0; i < calls; ++i) {
+    candidate::Candidate c = a.GetCandidate(std::uniform_int_distribution<std::int64_t>(1, cards)(rng));
+    c.ID = 0;  // a new card typed again
+    probes.push_back(std::move(c));
+  }
+  double worst = 0, total = 0;
+  std::size_t found = 0;
+  for (const auto& c : probes) {
+    const auto start = Clock::now();
+    found += a.FindDuplicates(c).size();
+    const double t = secondsSince(start);
+    worst = std::max(worst, t);
+    total += t;
+  }
+  std::printf("%.6f %.6f %zu\n", worst, total / calls, found);
+  return 0;
+}
+
 int hebdates(int runs) {
   // Every day from 1900 to 2100, the span of living candidates' birth dates and today.
   const auto first = hebdate::FixedFromGregorian(1900, 1, 1), last = hebdate::FixedFromGregorian(2100, 12, 31);
@@ -221,11 +256,12 @@ int main(int argc, char** argv) {
     if ((args.size() == 3 || args.size() == 4) && args[0] == "search") {
       return search(args[1], std::stoi(args[2]), args.size() == 4 ? args[3] : "");
     }
+    if (args.size() == 3 && args[0] == "duplicates") return duplicates(args[1], std::stoi(args[2]));
     if (args.size() == 2 && args[0] == "hebdate") return hebdates(std::stoi(args[1]));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "records_bench: %s\n", e.what());
     return 1;
   }
-  std::fprintf(stderr, "usage: records_bench generate DIR N | search DIR RUNS [QUERY] | hebdate RUNS\n");
+  std::fprintf(stderr, "usage: records_bench generate DIR N | search DIR RUNS [QUERY] | duplicates DIR CALLS | hebdate RUNS\n");
   return 2;
 }

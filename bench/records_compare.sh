@@ -2,8 +2,10 @@
 # Times the search screen's call (SearchCandidates with JSON encoding, once through the JSON
 # tree the bridge builds and once through the direct writer) against the sqlite3
 # shell running the bare SELECT of the 46 card columns on the same file, for 10,000 and
-# 50,000 cards, and the Hebrew date conversion against ICU's Hebrew calendar; prints the
-# figures and the ratios.
+# 50,000 cards: no query, a one-word query (against the shell's nine-column LIKE) and a
+# two-word query (against the shell's LIKE of each word over the nine columns). Then the
+# duplicate check at 50,000 cards (target: under 20 ms a call), and the Hebrew date conversion
+# against ICU's Hebrew calendar; prints the figures and the ratios.
 #   bench/records_compare.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,6 +13,8 @@ BUILD=${1:-$ROOT/build}
 BIN=$BUILD/bin/records_bench
 RUNS=${RUNS:-5}
 QUERY=${QUERY:-כהן}
+QUERY2=${QUERY2:-משה כהן}
+CALLS=${CALLS:-200}
 [ -x "$BIN" ] || { echo "missing $BIN: build the target records_bench first" >&2; exit 1; }
 command -v sqlite3 >/dev/null || { echo "the sqlite3 shell is not installed" >&2; exit 1; }
 
@@ -38,14 +42,20 @@ for n in 10000 50000; do
   home=$WORK/home-$n
   "$BIN" generate "$home" "$n" >/dev/null
   db=$home/kelvarinth/kelvarinth.db
-  for q in "" "$QUERY"; do
+  # The first call builds the folded copies of the freshly generated file; time the steady state.
+  "$BIN" search "$home" 1 "$QUERY" >/dev/null
+  for q in "" "$QUERY" "$QUERY2"; do
     if [ -z "$q" ]; then
       sql="SELECT $COLUMNS FROM candidates WHERE 1=1 $ORDER"
       label=empty
     else
-      p="'%${q}%'"
-      sql="SELECT $COLUMNS FROM candidates WHERE 1=1 AND (first_name LIKE $p OR last_name LIKE $p OR nickname LIKE $p OR phone LIKE $p OR city LIKE $p OR community LIKE $p OR kehillah LIKE $p OR shadchan_notes LIKE $p OR private_notes LIKE $p) $ORDER"
-      label=text
+      cond=""
+      for word in $q; do
+        p="'%${word}%'"
+        cond="$cond AND (first_name LIKE $p OR last_name LIKE $p OR nickname LIKE $p OR phone LIKE $p OR city LIKE $p OR community LIKE $p OR kehillah LIKE $p OR shadchan_notes LIKE $p OR private_notes LIKE $p)"
+      done
+      sql="SELECT $COLUMNS FROM candidates WHERE 1=1 $cond $ORDER"
+      if [ "$q" = "$QUERY" ]; then label=text; else label=words; fi
     fi
     read -r tree direct rows _bytes < <("$BIN" search "$home" "$RUNS" "$q")
     shell=$(best_of sqlite3 "$db" "$sql")
@@ -53,6 +63,10 @@ for n in 10000 50000; do
       "$(echo "$tree / $shell" | bc -l)" "$(echo "$direct / $shell" | bc -l)" "$rows"
   done
 done
+
+read -r worst mean found < <("$BIN" duplicates "$WORK/home-50000" "$CALLS")
+printf '\nFindDuplicates at 50000 cards, %s calls: worst %.2f ms, mean %.2f ms (target < 20 ms), %s found\n' \
+  "$CALLS" "$(echo "$worst * 1000" | bc -l)" "$(echo "$mean * 1000" | bc -l)" "$found"
 
 read -r ours icu days _ _ < <("$BIN" hebdate "$RUNS")
 printf '\nGregorianToJewish over %s days: ours %.4f s, ICU %.4f s, ICU/ours %.1fx\n' "$days" "$ours" "$icu" \

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { HeartHandshake, Search, Settings as Gear, UserPlus } from 'lucide-react';
-import { App, errorText, setWindowTheme } from './backend';
+import { App, errorText, guardClose, setWindowDirection, setWindowTheme } from './backend';
 import { makeT, normalizeLanguage, translateRefusal, type Language } from './i18n';
 import { readSettings, resolveTheme, writeSettings, type Theme } from './settings';
 import { AdBanner } from './components/AdBanner';
@@ -13,7 +13,8 @@ import { SearchView } from './views/search/SearchView';
 import { useSearch } from './views/search/useSearch';
 import { CardEditor } from './views/card-editor/CardEditor';
 import { CardView } from './views/card/CardView';
-import { useCard } from './views/card/useCard';
+import { openExported, useCard } from './views/card/useCard';
+import { ExportNotice } from './components/ExportNotice';
 import { REJECTION_REASONS } from './views/card/suggestions';
 import { useMatching, type MatchingStore } from './views/matching/useMatching';
 import { CompareView } from './views/compare/CompareView';
@@ -41,6 +42,7 @@ function applyLanguageToDocument(lang: Language) {
   root.classList.remove('rtl', 'ltr');
   root.classList.add(dir);
   document.body.dir = dir;
+  setWindowDirection(dir);
 }
 
 function applyThemeToDocument(theme: Theme) {
@@ -64,10 +66,13 @@ export function AppShell() {
   const t = useMemo(() => makeT(language), [language]);
   const viewRef = useRef(view);
   viewRef.current = view;
+  // Whether the editor may be left; the card store answers, asking the user when work is unsaved.
+  const mayLeaveEditor = useRef<() => boolean>(() => true);
 
   const nav = useMemo<Nav>(
     () => ({
       show(v) {
+        if (viewRef.current === 'form' && v !== 'form' && !mayLeaveEditor.current()) return;
         viewRef.current = v;
         setViewRaw(v);
         setError('');
@@ -83,9 +88,10 @@ export function AppShell() {
   // The card store reaches the suggestions only from handlers, after both exist.
   const matchingRef = useRef<MatchingStore | null>(null);
   const card = useCard(nav, t, search, () => matchingRef.current!);
+  mayLeaveEditor.current = card.mayLeave;
   const matching = useMatching(nav, search, card);
   matchingRef.current = matching;
-  const meetings = useMeetings(nav, search, card, matching);
+  const meetings = useMeetings(nav, t, search, card, matching);
   const sync = useSync(nav, t, search, card, matching);
 
   const applyLanguage = useCallback((lang: Language) => {
@@ -112,6 +118,21 @@ export function AppShell() {
     // Start-up runs once, when the shell is mounted.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
+
+  // Closing the window asks first while the editor holds unsaved work.
+  const guarding = view === 'form' && card.unsaved;
+  useEffect(
+    () =>
+      guardClose(guarding, () => {
+        if (card.mayLeave()) void App.QuitApp();
+      }),
+    // card.mayLeave reads the store's refs, so the first one stays right.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [guarding],
+  );
+
+  const exportNotice = (path: string, dismiss: () => void) =>
+    path ? <ExportNotice t={t} path={path} onOpen={(p) => void openExported(nav, p)} onDismiss={dismiss} /> : null;
 
   useBackupNotice(setError);
 
@@ -176,12 +197,15 @@ export function AppShell() {
             onChange={card.setEdited}
             onSave={card.save}
             onCancel={card.cancelEdit}
-            onFreeze={(id) => void card.setEditedStatus(id, true)}
-            onUnfreeze={(id) => void card.setEditedStatus(id, false)}
-            onAddPhotos={(id, files) => void card.addPhotos(id, files)}
-            onDeletePhoto={(id, p) => void card.deletePhoto(id, p)}
-            onDelete={(id) => void card.remove(id)}
+            onFreeze={(id) => card.setEditedStatus(id, true)}
+            onUnfreeze={(id) => card.setEditedStatus(id, false)}
+            onAddPhotos={card.addPhotos}
+            uploads={card.uploads}
+            onDeletePhoto={card.deletePhoto}
+            onDelete={card.remove}
             hebrewFromDate={App.HebrewFromDate}
+            findDuplicates={App.FindDuplicates}
+            onOpenCard={(id) => void matching.openCard(id)}
           />
         ) : null;
       case 'card':
@@ -190,21 +214,22 @@ export function AppShell() {
             t={t}
             card={card.open}
             onEdit={card.startEdit}
-            onDelete={(id) => void card.remove(id)}
-            onExportPDF={(id) => void card.exportPDF(id)}
-            onFreeze={(id) => void card.setOpenStatus(id, true)}
-            onUnfreeze={(id) => void card.setOpenStatus(id, false)}
+            onDelete={card.remove}
+            onExportPDF={card.exportPDF}
+            onFreeze={(id) => card.setOpenStatus(id, true)}
+            onUnfreeze={(id) => card.setOpenStatus(id, false)}
+            exportNotice={exportNotice(card.exported, card.dismissExport)}
             suggestions={{
               suggestions: matching.suggestions,
               options: matching.options,
               selectedId: matching.selectedId,
               onOptionsChange: matching.changeOptions,
-              onReload: () => void matching.reloadSuggestions(),
+              onReload: () => matching.reloadSuggestions(),
               onSelect: matching.setSelectedId,
-              onCompare: (id) => void matching.compareWith(id),
-              onManageMeetings: (id) => void meetings.manage(id),
+              onCompare: matching.compareWith,
+              onManageMeetings: meetings.manage,
               onReject: matching.setRejectFor,
-              onUnreject: (id) => void matching.unreject(id),
+              onUnreject: matching.unreject,
             }}
           />
         );
@@ -214,9 +239,10 @@ export function AppShell() {
             t={t}
             comparison={matching.comparison}
             onBack={() => nav.show('card')}
-            onExportPDF={(a, b) => void matching.exportComparePDF(a, b)}
-            onManageMeetings={(id) => void meetings.manage(id)}
+            onExportPDF={matching.exportComparePDF}
+            onManageMeetings={meetings.manage}
             onReject={matching.setRejectFor}
+            exportNotice={exportNotice(matching.exported, matching.dismissExport)}
           />
         );
       case 'meetings':
@@ -225,12 +251,12 @@ export function AppShell() {
             key={meetings.openPair?.pair.id ?? 0}
             t={t}
             open={meetings.openPair}
-            onBack={() => nav.show('card')}
+            onBack={meetings.back}
             onSaveMeeting={meetings.saveMeeting}
-            onDeleteMeeting={(id) => void meetings.deleteMeeting(id)}
-            onInterested={() => void meetings.markInterested()}
-            onDrop={() => void meetings.endPair(true)}
-            onDeletePair={() => void meetings.endPair(false)}
+            onDeleteMeeting={meetings.deleteMeeting}
+            onInterested={meetings.markInterested}
+            onDrop={() => meetings.endPair(true)}
+            onDeletePair={() => meetings.endPair(false)}
           />
         );
       case 'active':

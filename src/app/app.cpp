@@ -64,6 +64,16 @@ void App::startup() {
   } catch (const std::exception& e) {
     shell_.LogError(std::string("photos: ") + e.what());
   }
+  if (photos_) {
+    // A crash between writing a photo and listing it leaves a file that nothing names.
+    try {
+      if (const std::size_t n = photos_->RemoveOrphans(); n > 0) {
+        shell_.LogInfo("photos: removed " + std::to_string(n) + " files that no card lists");
+      }
+    } catch (const std::exception& e) {
+      shell_.LogWarning(std::string("photos: orphan sweep: ") + e.what());
+    }
+  }
   startSync();
   startAutomaticBackup();
   noBackup.started = true;

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -66,6 +67,7 @@ class App {
   void UnfreezeCandidate(std::int64_t id);
   std::vector<candidate::Candidate> SearchCandidates(const candidate::SearchFilter& filter);
   candidate::FieldOptions ListFieldOptions();
+  std::vector<candidate::Duplicate> FindDuplicates(const candidate::Candidate& card);
   std::string HebrewFromDate(const std::string& date);
   std::vector<photos::Photo> ListCandidatePhotos(std::int64_t candidateID);
   photos::Photo AddCandidatePhotoBase64(std::int64_t candidateID, const std::string& fileName, const std::string& image);
@@ -99,8 +101,11 @@ class App {
   // --- web sync and the feed (sync.cpp, sync_import.cpp, feed.cpp)
   syncweb::Settings GetSyncSettings();
   void SaveSyncSettings(const syncweb::Settings& settings);
-  // One import pass; passes run one at a time, a second waits for the first.
+  // One import pass; passes run one at a time: a call during a pass answers at once with
+  // {"ok": true, "skipped": true, "busy": true}. A pass that reaches its time limit stops
+  // between profiles, acknowledges what it finished and adds "stopped" and "notReached".
   nlohmann::json SyncNow();
+  void SetSyncPassDeadline(std::chrono::milliseconds limit) { syncPassDeadline_ = limit; }
   ads::Config FetchAds();
 
   // --- backup and restore (backup.cpp). Backups are described as
@@ -135,7 +140,12 @@ class App {
   // Workflow steps (workflow.cpp).
   void ensureCanStartNewMatch(std::int64_t candidateID);  // throws the refusal naming the card
   void restoreCandidateIfMatchLocked(std::int64_t candidateID);
-  void releasePair(const pairs::Pair& p);  // frees both candidates and tells the web service
+  void ensureNotTakenElsewhere(std::int64_t candidateID, std::int64_t except);  // by the pair table
+  void releaseCandidates(const pairs::Pair& p);  // both cards back to "active" where the pair held them
+  void endPair(std::int64_t pairID, const char* status);  // DropPair and DeletePair
+  static std::string statusByPairs(const std::string& status, const pairs::ActivePartner* partner);
+  // statusByPairs for a card by its rows in the pair table; call under workflowMu_.
+  std::string statusAgreeingWithPairs(std::int64_t candidateID, const std::string& status);
   void undoPairWrite(const pairs::Pair& written, const std::optional<pairs::Pair>& before);
   // The web cards of a pair. A failed lock stops StartMeetings; a status push logs its own
   // failures and never reaches the caller.
@@ -148,7 +158,10 @@ class App {
   std::string loadInstanceID();
   bool syncReady() const;  // a client, switched on, with a key that is not blank
   void pushProfileToWeb(const candidate::Candidate& c);
-  std::string applyRemoteCandidate(const syncweb::RemoteCandidate& r);
+  void noteLocalTwin(candidate::Repo& repo, const candidate::Candidate& incoming);
+  std::string applyRemoteCandidate(const syncweb::RemoteCandidate& r, std::chrono::steady_clock::time_point deadline);
+  void importPhotos(const syncweb::RemoteCandidate& r, const std::string& publicId, std::int64_t cardID,
+                    std::chrono::steady_clock::time_point deadline);
 
   shell::Shell& shell_;
   Deployment deployment_;
@@ -160,7 +173,11 @@ class App {
   std::unique_ptr<match::Engine> match_;  // refers to cand_ and pairs_, so it is declared after them
   std::unique_ptr<photos::Repo> photos_;  // absent when its folder cannot be made
   std::unique_ptr<syncweb::Client> sync_;
+  // Held by every workflow step while it checks and writes (never across a web call), and
+  // by the other writers of a card's match status, so pairs and cards move together.
+  std::mutex workflowMu_;
   std::mutex syncPassMu_;  // one import pass at a time
+  std::chrono::milliseconds syncPassDeadline_{std::chrono::minutes(5)};
   std::string cfgDir_;
 
   // Backup and restore (backup.cpp).

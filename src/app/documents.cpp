@@ -19,7 +19,8 @@ constexpr std::string_view kEmDash = "—";
 constexpr std::string_view kStyle = R"(
 <style>
 /* The tables run left to right with the field column last: right-to-left tables leave gaps
-   and clip cells in the PDF, and this way the field column still stands on the right. */
+   and clip cells in the PDF, and this way the field column still stands on the right. Their
+   cells are right to left again: their text is Hebrew. */
 .pdf-wrap{font-size:10.5pt;color:#0f172a;width:100%;overflow-wrap:anywhere;}
 .pdf-title{text-align:center;font-size:16pt;font-weight:800;margin:0 0 2px 0;color:#0e7490;}
 .pdf-score{text-align:center;margin:0 0 10px 0;}
@@ -29,11 +30,11 @@ constexpr std::string_view kStyle = R"(
 .photos img{width:64px;height:64px;object-fit:cover;border-radius:8px;border:1px solid #cbd5e1;margin:0 4px 4px 0;}
 .photos-empty{color:#94a3b8;font-size:9pt;margin:0 0 8px 0;}
 .pair-head{width:100%;border-collapse:collapse;table-layout:fixed;direction:ltr;margin:0 0 10px 0;}
-.pair-head td{width:50%;vertical-align:top;border:1px solid #e2e8f0;background:#f8fafc;padding:8px;text-align:right;}
+.pair-head td{direction:rtl;width:50%;vertical-align:top;border:1px solid #e2e8f0;background:#f8fafc;padding:8px;text-align:right;}
 .pair-head .name{font-size:12pt;font-weight:800;margin:0 0 6px 0;text-align:right;}
 table.compare,table.card{width:100%;border-collapse:collapse;table-layout:fixed;direction:ltr;font-size:10pt;}
-table.compare th,table.card th{background:#0e7490;color:#fff;font-weight:700;padding:6px 5px;border:1px solid #0e7490;text-align:right;}
-table.compare td,table.card td{padding:5px;border:1px solid #e2e8f0;vertical-align:top;text-align:right;overflow-wrap:anywhere;word-break:break-word;}
+table.compare th,table.card th{direction:rtl;background:#0e7490;color:#fff;font-weight:700;padding:6px 5px;border:1px solid #0e7490;text-align:right;}
+table.compare td,table.card td{direction:rtl;padding:5px;border:1px solid #e2e8f0;vertical-align:top;text-align:right;overflow-wrap:anywhere;word-break:break-word;}
 table.compare tbody tr:nth-child(even) td,table.card tbody tr:nth-child(even) td{background:#f8fafc;}
 table.compare td.field,table.compare th.field,table.card td.field,table.card th.field{color:#334155;font-weight:700;background:#e2e8f0 !important;}
 table.compare tr.match td{background:#ecfdf5 !important;}

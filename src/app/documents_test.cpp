@@ -102,7 +102,7 @@ TEST(CardDocument, PrintsGivenRowsInOrderWithTheLabelOnTheRight) {
             "<tr><td>050-1</td><td class=\"field\">טלפון</td></tr>"
             "<tr><td>a&amp;b@x.io</td><td class=\"field\">דוא״ל</td></tr>"
             "<tr><td>178 ס״מ</td><td class=\"field\">גובה</td></tr>"
-            "<tr><td>say &#34;hi&#34; &#39;now&#39;.</td><td class=\"field\">הערות שדכן</td></tr>"
+            "<tr><td dir=\"auto\">say &#34;hi&#34; &#39;now&#39;.</td><td class=\"field\">הערות שדכן</td></tr>"
             "</tbody></table><div class=\"pdf-foot\">הופק מתוכנת קלברינת · 14/12/2026</div></div>");
 }
 

@@ -40,24 +40,59 @@ std::string localToday() {
 
 }  // namespace
 
+std::string withoutControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    if (i + len > text.size()) {
+      out.append(text.substr(i));
+      break;
+    }
+    char32_t cp = len == 1 ? lead : lead & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+    // Marks and embeddings that reorder what follows: a name could make "fdp.exe" read as
+    // "exe.pdf" in a file manager.
+    const bool bidi = cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+                      (cp >= 0x2066 && cp <= 0x2069);
+    if (!control && !bidi) out.append(text.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
 std::string sanitizePDFName(std::string_view text) {
-  std::string name = pdf::TrimSpace(text);
+  std::string name = pdf::TrimSpace(withoutControls(text));
   std::ranges::replace_if(name, [](char ch) { return kForbidden.find(ch) != std::string_view::npos; }, '_');
   return name.empty() ? "export" : name;
 }
 
+std::string pdfFileName(std::string_view stem) {
+  // File systems take 255 bytes a name; the cut falls between characters, never inside one.
+  constexpr std::size_t kMaxStem = 255 - 4;
+  std::string name = sanitizePDFName(stem);
+  if (name.size() > kMaxStem) {
+    std::size_t cut = kMaxStem;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return name + ".pdf";
+}
+
 std::string cardPDFName(const candidate::Candidate& c) {
-  std::string stem = pdf::TrimSpace(c.FirstName + "_" + c.LastName);
+  std::string stem = pdf::TrimSpace(withoutControls(c.FirstName + "_" + c.LastName));
   if (stem.empty() || stem == "_") stem = fmt::format("card_{}", c.ID);
-  return sanitizePDFName(stem) + ".pdf";
+  return pdfFileName(stem);
 }
 
 std::string comparePDFName(const candidate::Candidate& a, const candidate::Candidate& b) {
-  return sanitizePDFName(fmt::format("compare_{}_{}", a.FirstName, b.FirstName)) + ".pdf";
+  return pdfFileName(fmt::format("compare_{}_{}", a.FirstName, b.FirstName));
 }
 
 std::string cardPDFTitle(const candidate::Candidate& c) {
-  return "כרטיס — " + pdf::TrimSpace(c.FirstName + " " + c.LastName);
+  return "כרטיס — " + pdf::TrimSpace(withoutControls(c.FirstName + " " + c.LastName));
 }
 
 pdf::Options exportOptions(const std::string& title) {

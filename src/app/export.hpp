@@ -9,9 +9,16 @@
 
 namespace kelvarinth::app {
 
-// A file name that no file system refuses: the ten characters that some system forbids or
-// that split a path, and the plain space, become "_"; an empty name becomes "export".
+// The text without control characters (tabs and line breaks among them) and without the
+// marks and embeddings that change the direction of what follows.
+std::string withoutControls(std::string_view text);
+
+// A file name that no file system refuses: control and direction characters go, the ten
+// characters that some system forbids or that split a path, and the plain space, become
+// "_"; an empty name becomes "export".
 std::string sanitizePDFName(std::string_view text);
+// sanitizePDFName of the stem, cut to fit 255 bytes with ".pdf" added.
+std::string pdfFileName(std::string_view stem);
 
 // "First_Last.pdf", or "card_<id>.pdf" for a card with no name.
 std::string cardPDFName(const candidate::Candidate& c);

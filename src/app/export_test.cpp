@@ -43,7 +43,12 @@ TEST(ExportNames, SuggestedFileNames) {
       {"Aaa Ccc", "Bbb", "Aaa_Ccc_Bbb.pdf"},
       {"a/b:c", "d\\e*f?g\"h<i>j|k", "a_b_c_d_e_f_g_h_i_j_k.pdf"},
       {"../..", "", ".._.._.pdf"},
-      {"שרה\tלאה", "כהן", "שרה\tלאה_כהן.pdf"},  // only the plain space is replaced
+      {"שרה\tלאה", "כהן", "שרהלאה_כהן.pdf"},  // control characters go, other white space stays
+      {"שרה\u00a0לאה", "כהן", "שרה\u00a0לאה_כהן.pdf"},
+      {std::string("a\0b", 3), "c", "ab_c.pdf"},
+      {"line\nbreak\r", "x\x7f\u0085", "linebreak_x.pdf"},
+      {"\u202eFDP", "\u200fexe\u2066\u2069\u061c", "FDP_exe.pdf"},
+      {"\u202e", "\u200e", "card_42.pdf"},
   };
   for (const auto& c : cards) EXPECT_EQ(cardPDFName(named(c.first, c.last)), c.name) << c.first << "|" << c.last;
 
@@ -51,6 +56,38 @@ TEST(ExportNames, SuggestedFileNames) {
   EXPECT_EQ(comparePDFName(named("", "x"), named("", "y")), "compare__.pdf");
   EXPECT_EQ(cardPDFTitle(named(" Aaa", "Bbb ")), "כרטיס — Aaa Bbb");
   EXPECT_EQ(cardPDFTitle(named("", "")), "כרטיס — ");
+  EXPECT_EQ(cardPDFTitle(named("\u202eAaa\n", "B\u2067bb")), "כרטיס — Aaa Bbb");
+}
+
+bool validUTF8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+TEST(ExportNames, LongNamesAreCutToFitTheFileSystemOnACharacterBoundary) {
+  testsupport::TempHome home;
+  std::string hebrew;
+  for (int i = 0; i < 200; ++i) hebrew += "ש";  // two bytes a letter: 251 falls inside one
+  const std::pair<std::string, std::string> names[] = {{std::string(200, 'a'), std::string(200, 'b')},
+                                                       {hebrew, "c"}};
+  for (const auto& [first, last] : names) {
+    const std::string name = cardPDFName(named(first, last));
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_GE(name.size(), 254u);
+    EXPECT_TRUE(name.ends_with(".pdf"));
+    EXPECT_TRUE(name.starts_with(first.substr(0, 200)));
+    EXPECT_TRUE(validUTF8(name)) << "whole letters only";
+    EXPECT_TRUE(std::ofstream(home.Root() / name).good()) << "the file system takes it";
+  }
+  EXPECT_EQ(comparePDFName(named(std::string(300, 'a'), ""), named("b", "")).size(), 255u);
 }
 
 TEST(ExportNames, SanitizeTrimsReplacesAndNeverLeavesItEmpty) {

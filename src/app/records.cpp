@@ -63,18 +63,28 @@ void App::DeleteCandidate(std::int64_t id) {
     } catch (const std::exception&) {
     }
   }
-  cand().Delete(id);
+  {
+    // The cascade ends the card's pairs: a workflow step must not be halfway through them.
+    std::lock_guard lock(workflowMu_);
+    cand().Delete(id);
+  }
   if (photos_) photos_->RemoveFiles(id, files);
 }
 
-void App::SetCandidateStatus(std::int64_t id, const std::string& status) { cand().SetStatus(id, status); }
+void App::SetCandidateStatus(std::int64_t id, const std::string& status) {
+  std::lock_guard lock(workflowMu_);
+  cand().SetStatus(id, status);
+}
 
-void App::FreezeCandidate(std::int64_t id) { cand().SetStatus(id, candidate::StatusFrozen); }
+void App::FreezeCandidate(std::int64_t id) { SetCandidateStatus(id, candidate::StatusFrozen); }
 
-void App::UnfreezeCandidate(std::int64_t id) { cand().SetStatus(id, candidate::StatusActive); }
+void App::UnfreezeCandidate(std::int64_t id) { SetCandidateStatus(id, candidate::StatusActive); }
 
 std::vector<candidate::Candidate> App::SearchCandidates(const candidate::SearchFilter& filter) {
   auto list = cand().Search(filter);
+  // The repair below reads the pair table and writes statuses as one step of the workflow,
+  // or a pair that moves on in between would be undone on its cards.
+  std::lock_guard lock(workflowMu_);
   std::map<std::int64_t, pairs::ActivePartner> partners;
   try {
     partners = pairRepo().ActivePartnerMap();
@@ -102,30 +112,42 @@ std::vector<candidate::Candidate> App::SearchCandidates(const candidate::SearchF
     return names.emplace(partnerID, std::move(name)).first->second;
   };
 
-  // The pair table is the truth: a listed card whose status disagrees with it is put right,
-  // unless the matchmaker froze it or it is married.
   for (auto& c : list) {
-    std::string should;
-    if (auto it = partners.find(c.ID); it != partners.end()) {
+    const auto it = partners.find(c.ID);
+    if (it != partners.end()) {
       c.MatchPartnerID = it->second.PartnerID;
       c.MatchPairStatus = it->second.Status;
       c.MatchPartnerName = nameOf(it->second.PartnerID);
-      should = it->second.Status == pairs::StatusInterested ? candidate::StatusEngaged : candidate::StatusInMeetings;
-      if (c.Status == candidate::StatusFrozen || c.Status == candidate::StatusMarried) continue;
-    } else if (isTakenStatus(c.Status)) {
-      should = candidate::StatusActive;
     }
-    if (should.empty() || c.Status == should) continue;
+    const std::string should = statusByPairs(c.Status, it == partners.end() ? nullptr : &it->second);
+    if (should == c.Status) continue;
+    // The list was read before the lock: judge by the card as it is now.
     try {
-      cand().SetStatus(c.ID, should);
+      const std::string current = cand().Get(c.ID).Status;
+      const std::string now = statusByPairs(current, it == partners.end() ? nullptr : &it->second);
+      if (now != current) cand().SetStatus(c.ID, now);
+      c.Status = now;
     } catch (const std::exception&) {
     }
-    c.Status = should;
   }
   return list;
 }
 
+// The pair table is the truth: a card in a running pair is "in_meetings" or "engaged", a
+// card in none is not, unless the matchmaker froze it or it is married.
+std::string App::statusByPairs(const std::string& status, const pairs::ActivePartner* partner) {
+  if (status == candidate::StatusFrozen || status == candidate::StatusMarried) return status;
+  if (partner != nullptr) {
+    return partner->Status == pairs::StatusInterested ? candidate::StatusEngaged : candidate::StatusInMeetings;
+  }
+  return isTakenStatus(status) ? candidate::StatusActive : status;
+}
+
 candidate::FieldOptions App::ListFieldOptions() { return cand().DistinctFieldOptions(); }
+
+std::vector<candidate::Duplicate> App::FindDuplicates(const candidate::Candidate& card) {
+  return cand().FindDuplicates(card);
+}
 
 std::string App::HebrewFromDate(const std::string& date) { return candidate::HebrewFromBirthDate(date); }
 

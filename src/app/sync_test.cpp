@@ -6,6 +6,7 @@
 #include <future>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "app/app.hpp"
 #include "fake_web.hpp"
@@ -198,6 +199,26 @@ TEST(SyncNow, ImportsNewProfiles) {
   EXPECT_EQ(s.countWhere("first_name = 'blank'"), 2);
 }
 
+TEST(SyncNow, AProfileLikeALocalCardIsLoggedAndImportedApart) {
+  Started s;
+  candidate::Candidate local;
+  local.FirstName = "\xD7\x93\xD7\x95\xD7\x93";  // דוד
+  local.LastName = "\xD7\x9B\xD7\x94\xD7\x9F";   // כהן
+  local.Phone = "050-123-4567";
+  const std::int64_t localID = s.app->UpsertCandidate(local).ID;
+  s.pull({{{"publicId", "w9"}, {"firstName", local.FirstName}, {"lastName", local.LastName + " "},
+           {"phone", "+972 50 1234567"}, {"status", "active"}},
+          {{"publicId", "w10"}, {"firstName", "other"}, {"phone", "050-123-4567"}, {"status", "active"}}});
+  EXPECT_EQ(s.app->SyncNow(), counts(2, 0, 0, 0));
+  EXPECT_EQ(s.countWhere("phone LIKE '%50%123%4567'"), 3) << "nothing merged";
+  std::vector<std::string> notes;
+  for (const auto& m : s.shell.Infos()) {
+    if (m.find("web profile") != std::string::npos) notes.push_back(m);
+  }
+  EXPECT_EQ(notes, std::vector<std::string>{"sync import: web profile w9 has the phone and name of local card #" +
+                                            std::to_string(localID) + "; imported as a separate card"});
+}
+
 TEST(SyncNow, NewerLocalCardKeepsItsFieldsButTakesTheStatus) {
   Started s;
   s.pull({{{"publicId", "w1"}, {"firstName", "web"}, {"updatedAt", "2024-05-01 10:00:00"}}});
@@ -286,13 +307,20 @@ TEST(SyncNow, PhotosAreReplacedOnlyByPhotosThatArrived) {
   EXPECT_EQ(s.app->SyncNow(), counts(0, 1, 0, 0));
   EXPECT_EQ(s.app->ListCandidatePhotos(id).size(), 2u);
 
-  // Every download fails: the old photos stay and the profile is not acknowledged.
+  // Nothing usable arrives (a missing file, a relative address, an error page served as
+  // 200, a file cut at the size limit): the card is written and acknowledged, keeps its
+  // old photos, and the log names the profile.
+  s.fake.Set("GET", "/p/error.html", Answer::Text("<!doctype html><title>Service Unavailable</title>"));
+  s.fake.Set("GET", "/p/huge.jpg", Answer::Text(kPNG + std::string((8u << 20) + 1, 'x')));
   s.fake.ClearRequests();
-  s.pull({{{"publicId", "w1"}, {"firstName", "new"}, {"photos", {{{"url", base + "/p/missing.png"}}, {{"url", "relative.png"}}}}}});
-  EXPECT_EQ(s.app->SyncNow(), counts(0, 0, 0, 1));
+  s.pull({{{"publicId", "w1"}, {"firstName", "new"}, {"photos", {{{"url", base + "/p/missing.png"}}, {{"url", "relative.png"}},
+                                                                {{"url", base + "/p/error.html"}}, {{"url", base + "/p/huge.jpg"}}}}}});
+  EXPECT_EQ(s.app->SyncNow(), counts(0, 1, 0, 0));
   EXPECT_EQ(s.app->ListCandidatePhotos(id).size(), 2u);
-  EXPECT_TRUE(s.acked().empty());
-  EXPECT_NE(s.shell.Errors().back().find("no photo could be downloaded"), std::string::npos) << s.shell.Errors().back();
+  EXPECT_EQ(s.byExternal("w1").FirstName, "new");
+  EXPECT_EQ(s.acked(), std::vector<std::string>{"w1"});
+  ASSERT_FALSE(s.shell.Warnings().empty());
+  EXPECT_NE(s.shell.Warnings().back().find("w1: no photo could be downloaded"), std::string::npos) << s.shell.Warnings().back();
 
   // One of two arrives: it replaces the old ones.
   s.pull({{{"publicId", "w1"}, {"photos", {{{"url", base + "/p/missing.png"}}, {{"url", base + "/p/good.png"}}}}}});
@@ -301,28 +329,78 @@ TEST(SyncNow, PhotosAreReplacedOnlyByPhotosThatArrived) {
   ASSERT_EQ(photos.size(), 1u);
   EXPECT_TRUE(photos[0].DataURL.starts_with("data:image/png;base64,")) << photos[0].DataURL.substr(0, 40);
   EXPECT_EQ(s.fake.RequestsTo("/p/good.png").back().Header("x-api-key"), kKey);
+  // Downloads wait on disk, in the photo folder's staging area, and never outlive the pass.
+  EXPECT_TRUE(fs::is_empty(s.cfgDir() / "photos" / "staging"));
 }
 
-TEST(SyncNow, PassesRunOneAtATime) {
-  // In WAL mode a lookup does not wait for another connection's commit, so two passes
-  // that overlapped would each miss the other's new card.
-  Started s(kKey, [](const fs::path& dir) {
-    SQLite::Database db((dir / "kelvarinth.db").string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec("PRAGMA journal_mode=WAL");
-  });
+TEST(SyncNow, AProfileGivesAtMostThirtyPhotosAndItsIdentifierTrimmed) {
+  Started s;
+  s.fake.Set("GET", "/p/good.png", Answer::Text(kPNG));
+  json photos = json::array();
+  for (int i = 0; i < 35; ++i) photos.push_back({{"url", s.fake.BaseURL() + "/p/good.png"}});
+  s.pull({{{"publicId", " P1 "}, {"photos", photos}}});
+  EXPECT_EQ(s.app->SyncNow(), counts(1, 0, 0, 0));
+  EXPECT_EQ(s.app->SyncNow(), counts(0, 1, 0, 0));  // found again, not made again
+  EXPECT_EQ(s.countWhere("1"), 1);
+  const candidate::Candidate card = s.byExternal("P1");
+  EXPECT_EQ(card.ExternalID, "P1");
+  EXPECT_EQ(s.app->ListCandidatePhotos(card.ID).size(), 30u);
+  EXPECT_EQ(s.fake.RequestsTo("/p/good.png").size(), 60u);
+  EXPECT_EQ(s.acked(), (std::vector<std::string>{" P1 ", " P1 "}));  // as the service named it
+  ASSERT_FALSE(s.shell.Warnings().empty());
+  EXPECT_NE(s.shell.Warnings().back().find("P1: only the first 30 of 35 photos"), std::string::npos)
+      << s.shell.Warnings().back();
+}
+
+// Waits for a condition that another thread brings about; fails after a generous time.
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 3000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+TEST(SyncNow, ACallDuringAPassAnswersAtOnceThatItIsBusy) {
+  Started s;
   json profiles = json::array();
-  for (int i = 0; i < 20; ++i) profiles.push_back({{"publicId", "w" + std::to_string(i)}});
-  Answer slow = Answer::Json({{"ok", true}, {"candidates", profiles}});
-  slow.delay = std::chrono::milliseconds(200);
-  s.fake.Set("GET", "/api/sync/pull.php", slow);
-  // Two passes over the same profiles at once would each find no card and make one.
+  for (int i = 0; i < 5; ++i) profiles.push_back({{"publicId", "w" + std::to_string(i)}});
+  Answer held = Answer::Json({{"ok", true}, {"candidates", profiles}});
+  held.held = true;
+  s.fake.Set("GET", "/api/sync/pull.php", held);
   auto first = std::async(std::launch::async, [&] { return s.app->SyncNow(); });
-  auto second = std::async(std::launch::async, [&] { return s.app->SyncNow(); });
-  const json a = first.get();
-  const json b = second.get();
-  EXPECT_EQ(a["imported"].get<int>() + b["imported"].get<int>(), 20);
-  EXPECT_EQ(a["updated"].get<int>() + b["updated"].get<int>(), 20);
-  EXPECT_EQ(s.countWhere("1"), 20);
+  ASSERT_TRUE(eventually([&] { return s.fake.RequestsTo("/api/sync/pull.php").size() == 1; }));
+  // The first pass is held inside its pull; these must not wait for it.
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(s.app->SyncNow(), (json{{"ok", true}, {"skipped", true}, {"busy", true}}));
+  }
+  EXPECT_EQ(s.app->AppInfo().at("version"), "1.0.7");
+  s.fake.Release();
+  EXPECT_EQ(first.get(), counts(5, 0, 0, 0));
+  EXPECT_EQ(s.fake.RequestsTo("/api/sync/pull.php").size(), 1u);
+  EXPECT_EQ(s.app->SyncNow(), counts(0, 5, 0, 0));  // the lock is free again
+  EXPECT_EQ(s.countWhere("1"), 5);
+}
+
+TEST(SyncNow, APassStopsAtItsTimeLimitAndAcknowledgesWhatItFinished) {
+  Started s;
+  s.app->SetSyncPassDeadline(std::chrono::seconds(3));
+  Answer slowPhoto = Answer::Text(kPNG);
+  slowPhoto.held = true;
+  s.fake.Set("GET", "/p/slow.png", slowPhoto);
+  s.pull({{{"publicId", "quick"}},
+          {{"publicId", "slow"}, {"photos", {{{"url", s.fake.BaseURL() + "/p/slow.png"}}}}},
+          {{"publicId", "later"}}},
+         "2024-07-01 00:00:00");
+  const json result = s.app->SyncNow();
+  EXPECT_EQ(result["imported"], 1);  // "slow" was not finished: it counts with the rest
+  EXPECT_EQ(result["stopped"], true);
+  EXPECT_EQ(result["notReached"], 2);
+  EXPECT_EQ(result["count"], 3);
+  EXPECT_EQ(s.acked(), std::vector<std::string>{"quick"});
+  EXPECT_EQ(s.fileSettings().since, "") << "the mark stays, so the rest come again";
+  EXPECT_EQ(s.countWhere("external_id='later'"), 0);
+  s.fake.Release();
 }
 
 TEST(WebPush, SavingAWebCardSendsItsProfile) {

@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <latch>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "app/app.hpp"
 #include "fake_web.hpp"
@@ -283,6 +286,94 @@ TEST(Workflow, AFailedLockGivesAnEarlierRowItsStateBack) {
   EXPECT_EQ(s.status(a), "active");
   EXPECT_EQ(s.status(b), "active");
   EXPECT_EQ(s.shell.Errors(), std::vector<std::string>{}) << "the undo went through";
+}
+
+// The pair table outranks a card's own status: a card that a running pair holds is neither
+// freed by the end of another pair nor given a second running pair.
+TEST(Workflow, ACardHeldByARunningPairStaysHeld) {
+  Started s;
+  const std::int64_t a = s.card("Avi", "Levi"), b = s.card("Batya", "Katz"), c = s.card("Chana", "Cohen"),
+                     d = s.card("Dina", "Gold");
+  s.app.StartMeetings(a, b, 60);
+  s.app.RejectPair(a, c, "no", "");  // an old suggestion turned down while a meets b
+  EXPECT_EQ(s.status(a), "in_meetings");
+  const std::int64_t old = s.insertPair(d, a, "dropped");
+  try {
+    s.app.MarkInterested(old);
+    ADD_FAILURE() << "a second running pair";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Avi Levi is already in meetings with someone else");
+  }
+  s.app.SetCandidateStatus(a, "active");  // as a web status written over it would
+  try {
+    s.app.StartMeetings(a, c, 50);
+    ADD_FAILURE() << "a second running pair";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Avi Levi is already in meetings with someone else");
+  }
+  EXPECT_EQ(s.pair(a, c)->Status, "rejected");
+  EXPECT_EQ(s.pair(a, d)->Status, "dropped");
+}
+
+// Calls racing on shared cards: whatever order they land in, no card ends in two running
+// pairs, every card's status agrees with its pair, and a loser hears a sequential refusal.
+TEST(Workflow, ConcurrentCallsLeaveEveryCardInOneRunningPairAtMost) {
+  Started s;
+  std::vector<std::int64_t> cards;
+  std::mutex mu;
+  std::vector<std::string> refusals;
+  for (int round = 0; round < 12; ++round) {
+    const std::int64_t a = s.card("A" + std::to_string(round), "x"), b = s.card("B", "x"), c = s.card("C", "x"),
+                       d = s.card("D", "x");
+    cards.insert(cards.end(), {a, b, c, d});
+    const std::vector<std::function<void()>> calls = {
+        [&] { s.app.StartMeetings(a, b, 60); },
+        [&] { s.app.StartMeetings(a, c, 70); },
+        [&] { s.app.StartMeetings(c, d, 80); },
+        [&] { s.app.RejectPair(a, b, "late", ""); },
+        [&] {
+          for (const auto& p : s.app.ListActivePairs()) {
+            if (p.CandidateAID == c || p.CandidateBID == c) s.app.MarkInterested(p.ID);
+          }
+        },
+        [&] { s.app.SearchCandidates({}); },
+    };
+    std::latch go(static_cast<std::ptrdiff_t>(calls.size()));
+    std::vector<std::thread> threads;
+    for (const auto& call : calls) {
+      threads.emplace_back([&, call] {
+        go.arrive_and_wait();
+        try {
+          call();
+        } catch (const std::exception& e) {
+          std::lock_guard lock(mu);
+          refusals.push_back(e.what());
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+  }
+  for (const auto& r : refusals) {
+    EXPECT_TRUE(r.ends_with("is already in meetings with someone else") || r.ends_with("already has a wedding match"))
+        << r;
+  }
+  for (const std::int64_t id : cards) {
+    const auto running = s.side->With([&](SQLite::Database& d) {
+      SQLite::Statement q(d,
+                          "SELECT status FROM match_pairs WHERE (candidate_a_id=? OR candidate_b_id=?) "
+                          "AND status IN ('in_meetings','interested')");
+      q.bind(1, id);
+      q.bind(2, id);
+      std::vector<std::string> out;
+      while (q.executeStep()) out.push_back(q.getColumn(0).getString());
+      return out;
+    });
+    ASSERT_LE(running.size(), 1u) << "card " << id;
+    const std::string want = running.empty()                ? "active"
+                             : running[0] == "interested" ? "engaged"
+                                                          : "in_meetings";
+    EXPECT_EQ(s.status(id), want) << "card " << id;
+  }
 }
 
 TEST(Workflow, PairOperationsOnAMissingRowAreNotFound) {

@@ -16,6 +16,7 @@ void bindRecords(Table& t, app::App& a) {
     return out;
   });
   t.Add("ListFieldOptions", [&a] { return a.ListFieldOptions(); });
+  t.Add("FindDuplicates", [&a](candidate::Candidate card) { return a.FindDuplicates(card); });
   t.Add("HebrewFromDate", [&a](std::string date) { return a.HebrewFromDate(date); });
   t.Add("ListCandidatePhotos", [&a](std::int64_t id) { return a.ListCandidatePhotos(id); });
   t.Add("AddCandidatePhotoBase64", [&a](std::int64_t id, std::string fileName, std::string image) {

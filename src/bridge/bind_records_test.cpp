@@ -12,7 +12,7 @@ TEST(BindRecordsTest, EveryRecordsOperationIsServed) {
   Served s;
   for (const char* op : {"GetCandidate", "UpsertCandidate", "DeleteCandidate", "SetCandidateStatus", "FreezeCandidate",
                          "UnfreezeCandidate", "SearchCandidates", "ListFieldOptions", "HebrewFromDate",
-                         "ListCandidatePhotos", "AddCandidatePhotoBase64", "DeleteCandidatePhoto"}) {
+                         "ListCandidatePhotos", "AddCandidatePhotoBase64", "DeleteCandidatePhoto", "FindDuplicates"}) {
     EXPECT_TRUE(s.table.Has(op)) << op;
   }
 }
@@ -47,6 +47,19 @@ TEST(BindRecordsTest, ACardTravelsAsThePageSendsIt) {
   s.ok("DeleteCandidate", json::array({id}));
   EXPECT_EQ(s.call("GetCandidate", json::array({id})),
             (json{{"ok", false}, {"error", "sql: no rows in result set"}}));
+}
+
+TEST(BindRecordsTest, PossibleDuplicatesOfTheCardInTheEditor) {
+  Served s;
+  const json saved = s.ok("UpsertCandidate", json::parse(R"([{"firstName": "Dina", "lastName": "Cohen",
+      "phone": "+972 52 111 2233", "references": []}])"));
+  // As the editor sends it: the card being typed, photos null.
+  const json found = s.ok("FindDuplicates", json::parse(R"([{"id": 0, "firstName": " dina", "lastName": "COHEN",
+      "phone": "052-1112233", "photos": null, "references": []}])"));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]["candidate"]["id"], saved["id"]);
+  EXPECT_EQ(found[0]["reasons"], json::parse(R"(["phone", "name"])"));
+  EXPECT_EQ(s.ok("FindDuplicates", json::array({saved})), json::array()) << "a card is not its own duplicate";
 }
 
 TEST(BindRecordsTest, BadInputIsRefusedAndNothingIsStored) {

@@ -81,7 +81,8 @@ T decode(const json& j, size_t index) {
     }
     if (j.is_number_float()) {
       const double d = j.get<double>();
-      if (d == static_cast<double>(static_cast<std::int64_t>(d)) && d >= -9.2e18 && d <= 9.2e18) {
+      // The range first: converting a double outside it is undefined.
+      if (d >= -9.2e18 && d <= 9.2e18 && d == static_cast<double>(static_cast<std::int64_t>(d))) {
         return static_cast<T>(d);
       }
     }

@@ -50,6 +50,8 @@ TEST(Bridge, EnvelopeCarriesResultsAndErrors) {
       {"Id", json::array({9223372036854775807ULL}), {{"ok", true}, {"result", 9223372036854775807LL}}},
       {"Add", json::array({1, 9223372036854775808ULL}), {{"ok", false}, {"error", "argument 2: integer out of range"}}},
       {"Add", json::array({18446744073709551615ULL, 1}), {{"ok", false}, {"error", "argument 1: integer out of range"}}},
+      {"Add", json::array({1, 9.2e19}), {{"ok", false}, {"error", "argument 2: expected integer, got number"}}},
+      {"Add", json::array({1, -1e300}), {{"ok", false}, {"error", "argument 2: expected integer, got number"}}},
       {"Echo", json::array({"card"}), {{"ok", false}, {"error", "argument 1: expected object, got string"}}},
       {"Echo", json::array({json{{"id", "7"}}}), {{"ok", false}, {"error", "argument 1: id: expected number"}}},
       {"Echo", json::array({json{{"name", 5}}}), {{"ok", false}}},

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "candidate/trim.hpp"
 #include "hebdate/today.hpp"
 #include "store/timestamp.hpp"
 
@@ -9,11 +10,10 @@ namespace kelvarinth::candidate {
 
 namespace {
 
-bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f'; }
-
+// A date pasted with a no-break space still reads.
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  while (std::size_t n = WhiteSpaceAt(s)) s.remove_prefix(n);
+  while (std::size_t n = WhiteSpaceBefore(s)) s.remove_suffix(n);
   return s;
 }
 

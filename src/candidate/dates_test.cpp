@@ -13,6 +13,7 @@ TEST(DatesTest, ParseISO) {
   const Case cases[] = {
       {"2000-01-01", hebdate::GregorianDate{2000, 1, 1}},
       {"  2000-01-01  ", hebdate::GregorianDate{2000, 1, 1}},
+      {"\xC2\xA0" "2000-01-01\xE2\x80\xAF", hebdate::GregorianDate{2000, 1, 1}},
       {"2000-01-01T08:00", hebdate::GregorianDate{2000, 1, 1}},
       {"2000-02-31", hebdate::GregorianDate{2000, 2, 31}},  // counted on later
       {"+200-01-01", hebdate::GregorianDate{200, 1, 1}},

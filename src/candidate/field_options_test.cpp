@@ -27,6 +27,8 @@ TEST(FieldOptionsTest, WholeAndSplitValues) {
   add("jerusalem ", "Haifa", "sephardi,  Teimani", "Ashkenazi، Mizrachi", "", "σοφια");
   add("JERUSALEM", "jerusalem", "", "Bukhari/ ", "  ", "STRASSE");
   add("  Ashdod", "", "", "", "chabad, Breslov", "straße");
+  // Pasted no-break and em spaces trim like plain ones: no second entry.
+  add("\xC2\xA0Haifa\xC2\xA0", "", "Teimani\xC2\xA0", "", "\xE2\x80\x83" "Chabad", "");
   const auto got = t.repo.DistinctFieldOptions();
   const FieldOptions want{
       // The sort folds ASCII only, so the form it puts first among the three spellings is SQLite's choice;

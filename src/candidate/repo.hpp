@@ -11,6 +11,16 @@
 
 namespace kelvarinth::candidate {
 
+// A card that may be the same person as the one being edited, with why: "phone", "email",
+// "name_birth" (same folded first and family name and birth date) or "name", strongest first.
+struct Duplicate {
+  candidate::Candidate Candidate;
+  std::vector<std::string> Reasons;
+};
+// Keys "candidate", "reasons".
+void to_json(nlohmann::json& j, const Duplicate& d);
+inline constexpr std::size_t kMaxDuplicates = 10;
+
 // Cards in the tables candidates and references_tbl. Every card it reads carries its ages
 // and Hebrew label computed for the local day of the clock. Errors: NotFound for a missing
 // card, store::DbError for SQLite's failures.
@@ -35,8 +45,14 @@ class Repo {
   // The pool of the suggestion engine: every card with status "active".
   std::vector<Candidate> ListActiveForMatch();
   FieldOptions DistinctFieldOptions();
+  // Cards of any status that may be the same person as `card` (its own ID left out), the
+  // strongest match first, at most kMaxDuplicates.
+  std::vector<Duplicate> FindDuplicates(const Candidate& card);
 
  private:
+  // Recomputes the folded copies of the cards marked stale by the database's triggers.
+  void refreshSearchCopies();
+
   store::Store& db_;
   store::Clock clock_;
 };

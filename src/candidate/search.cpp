@@ -3,6 +3,7 @@
 #include "candidate/columns.hpp"
 #include "candidate/dates.hpp"
 #include "candidate/repo.hpp"
+#include "candidate/search_key.hpp"
 #include "candidate/trim.hpp"
 
 namespace kelvarinth::candidate {
@@ -21,19 +22,58 @@ struct Query {
   }
 };
 
-Query buildSearch(const SearchFilter& f) {
-  Query q{std::string("SELECT ") + kCardColumns + " FROM candidates WHERE 1=1", {}};
-  if (const std::string text = TrimSpace(f.Query); !text.empty()) {
-    static constexpr const char* kColumns[] = {"first_name", "last_name", "nickname",       "phone",        "city",
-                                               "community",  "kehillah",  "shadchan_notes", "private_notes"};
-    const std::string pattern = "%" + text + "%";
-    q.sql += " AND (";
-    for (std::size_t i = 0; i < std::size(kColumns); ++i) {
-      q.sql += std::string(i ? " OR " : "") + kColumns[i] + " LIKE ?";
-      q.params.push_back(pattern);
+// The text as one pattern over the nine columns as they are stored.
+void addStoredColumns(Query& q, const std::string& text) {
+  static constexpr const char* kColumns[] = {"first_name", "last_name", "nickname",       "phone",        "city",
+                                             "community",  "kehillah",  "shadchan_notes", "private_notes"};
+  const std::string pattern = "%" + text + "%";
+  q.sql += "(";
+  for (std::size_t i = 0; i < std::size(kColumns); ++i) {
+    q.sql += std::string(i ? " OR " : "") + kColumns[i] + " LIKE ?";
+    q.params.push_back(pattern);
+  }
+  q.sql += ")";
+}
+
+// The query over the folded copies: every word in the card's texts, or the phone digits in
+// either phone. Folding maps each character on its own, so whatever the stored columns match
+// the folded copies match too, except where a "_" would have to stand for a character that
+// folding drops or doubles (a niqqud mark, "ß"): a query with "_" therefore also asks the
+// stored columns, and so does one that folds to nothing at all.
+void addQuery(Query& q, const std::string& text) {
+  const std::vector<std::string> words = SearchWords(text);
+  const std::string phone = QueryPhoneDigits(text);
+  const bool storedToo = words.empty() || text.find('_') != std::string::npos;
+  if (words.empty() && phone.empty()) {
+    q.sql += " AND ";
+    addStoredColumns(q, text);
+    return;
+  }
+  q.sql += " AND (id IN (SELECT candidate_id FROM candidate_search WHERE ";
+  if (!words.empty()) {
+    q.sql += "(";
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      q.sql += std::string(i ? " AND " : "") + "words LIKE ?";
+      q.params.push_back("%" + words[i] + "%");
     }
     q.sql += ")";
   }
+  if (!phone.empty()) {
+    q.sql += std::string(words.empty() ? "" : " OR ") + "phone_a LIKE ? OR phone_b LIKE ?";
+    q.params.push_back("%" + phone + "%");
+    q.params.push_back("%" + phone + "%");
+  }
+  q.sql += ")";
+  if (storedToo) {
+    q.sql += " OR ";
+    addStoredColumns(q, text);
+  }
+  q.sql += ")";
+}
+
+Query buildSearch(const SearchFilter& f) {
+  Query q{std::string("SELECT ") + kCardColumns + " FROM candidates WHERE 1=1", {}};
+  if (const std::string text = TrimSpace(f.Query); !text.empty()) addQuery(q, text);
   if (!f.Gender.empty()) {
     q.sql += " AND gender = ?";
     q.params.push_back(f.Gender);
@@ -54,6 +94,7 @@ Query buildSearch(const SearchFilter& f) {
 }  // namespace
 
 std::vector<Candidate> Repo::Search(const SearchFilter& f) {
+  if (!TrimSpace(f.Query).empty()) refreshSearchCopies();
   const Today today = TodayAt(clock_());
   const Query query = buildSearch(f);
   return db_.With([&](SQLite::Database& db) {

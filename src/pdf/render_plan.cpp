@@ -127,6 +127,7 @@ RenderJob planRender(std::string_view original, const Options& options) {
   document.marginBottom = millimetresToPoints(o.MarginBottom);
   document.marginLeft = millimetresToPoints(o.MarginLeft);
   document.title = o.Title;
+  document.lang = o.Lang;
   document.outline = o.Bookmarks;
 
   typeset::Conversion& conversion = job.conversion;

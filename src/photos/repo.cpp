@@ -138,10 +138,13 @@ Photo Repo::insertRow(std::int64_t candidateID, const std::string& name, const f
   try {
     db_.With([&](SQLite::Database& db) {
       try {
+        // Finished before the insert: a read left open would make the insert's upgrade to a
+        // write lock fail at once ("database is locked") while another writer waits on it.
         SQLite::Statement next(db,
                                "SELECT COALESCE(MAX(sort_order), -1) + 1 FROM candidate_photos WHERE candidate_id=?");
         next.bind(1, candidateID);
         if (next.executeStep()) p.SortOrder = next.getColumn(0).getInt64();
+        next.reset();
       } catch (const SQLite::Exception&) {
         p.SortOrder = 0;  // a position is a nicety; the photo itself still counts
       }

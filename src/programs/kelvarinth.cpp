@@ -13,6 +13,7 @@
 #include "bridge/bindings.hpp"
 #include "programs/entry.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "syncweb/http.hpp"
 
 namespace {
 
@@ -40,17 +41,26 @@ int main() {
   singleinstance::ReleaseFunc release;
   try {
     release = singleinstance::Acquire(programs::kInstanceName, programs::ConfigDirFunc());
-  } catch (const std::exception&) {
+  } catch (const singleinstance::AlreadyRunning&) {
     try {
       singleinstance::SignalShow(programs::ConfigDirFunc());
     } catch (...) {
     }
     return 0;
+  } catch (const std::exception& e) {
+    // Without the guard a second copy could write the same database; without a word the
+    // user would see nothing happen at all.
+    const std::string details = std::string("the single-instance lock cannot be taken (") + e.what() +
+                                "); check that XDG_RUNTIME_DIR names a folder you can write";
+    std::cerr << "kelvarinth: " << details << "\n";
+    shell::gtk::ShowStartupError(details);
+    return 1;
   }
   setUpLog();
 
   shell::gtk::GtkShell shell({"קלברינת", 1280, 860, 960, 640, 11, 15, 25, 1}, page::Tree(),
                              programs::RuntimeScript("runtime_gtk.js"));
+  shell.SetPageHeaders(shell::PageSecurityHeaders(syncweb::OriginOf(app::DefaultDeployment().feedBaseURL)));
   app::App application(shell, app::DefaultDeployment());
 
   auto stopWatching = std::make_shared<singleinstance::StopQueue>();

@@ -14,6 +14,7 @@
 #include "bridge/bindings.hpp"
 #include "programs/entry.hpp"
 #include "shell/web/server.hpp"
+#include "syncweb/http.hpp"
 #include "shell/web/web_shell.hpp"
 
 namespace {
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     shell::web::Server server(
-        {listen, token, &page::Tree(), programs::RuntimeScript("runtime_web.js"), &table, nullptr});
+        {listen, token, &page::Tree(), programs::RuntimeScript("runtime_web.js"), &table, nullptr,
+         shell::PageSecurityHeaders(syncweb::OriginOf(flags.deployment.feedBaseURL))});
     try {
       const int port = server.Bind();
       {

@@ -12,6 +12,8 @@ class Shell {
 
   virtual void LogError(const std::string& message) = 0;
   virtual void LogInfo(const std::string& message) = 0;
+  // Something went wrong that the program worked around; the run goes on as usual.
+  virtual void LogWarning(const std::string& message) { LogInfo(message); }
   // Ends the run: the window closes, shutdown runs, the program exits.
   virtual void Quit() = 0;
   virtual void Show() = 0;

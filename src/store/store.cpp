@@ -124,6 +124,37 @@ constexpr const char* kMigrationSteps[] = {
     // The import finds a card by its web identifier once per profile; without the index
     // every lookup reads the whole table.
     "CREATE INDEX IF NOT EXISTS idx_candidates_external_id ON candidates(external_id)",
+    // Folded copies of the searched texts and the duplicate keys, one row a card. The program
+    // computes them; the triggers only mark a card stale, so every writer of the file (an older
+    // release, the sqlite3 shell) keeps them honest without knowing how to fold. The last
+    // statement marks the cards of a file that never had the copies.
+    R"sql(CREATE TABLE IF NOT EXISTS candidate_search (
+  candidate_id INTEGER PRIMARY KEY,
+  words TEXT NOT NULL DEFAULT '',
+  phone_a TEXT,
+  phone_b TEXT,
+  email_key TEXT,
+  name_key TEXT
+);
+CREATE INDEX IF NOT EXISTS idx_search_phone_a ON candidate_search(phone_a);
+CREATE INDEX IF NOT EXISTS idx_search_phone_b ON candidate_search(phone_b);
+CREATE INDEX IF NOT EXISTS idx_search_email ON candidate_search(email_key);
+CREATE INDEX IF NOT EXISTS idx_search_name ON candidate_search(name_key);
+CREATE TABLE IF NOT EXISTS candidate_search_stale (candidate_id INTEGER PRIMARY KEY);
+CREATE TRIGGER IF NOT EXISTS trg_search_insert AFTER INSERT ON candidates BEGIN
+  INSERT OR IGNORE INTO candidate_search_stale(candidate_id) VALUES (NEW.id);
+END;
+CREATE TRIGGER IF NOT EXISTS trg_search_update AFTER UPDATE OF
+  id, first_name, last_name, nickname, phone, phone2, email, city, community, kehillah, shadchan_notes, private_notes
+  ON candidates BEGIN
+  INSERT OR IGNORE INTO candidate_search_stale(candidate_id) VALUES (NEW.id);
+  INSERT OR IGNORE INTO candidate_search_stale(candidate_id) VALUES (OLD.id);
+END;
+CREATE TRIGGER IF NOT EXISTS trg_search_delete AFTER DELETE ON candidates BEGIN
+  DELETE FROM candidate_search WHERE candidate_id = OLD.id;
+END;
+INSERT OR IGNORE INTO candidate_search_stale(candidate_id)
+  SELECT id FROM candidates WHERE id NOT IN (SELECT candidate_id FROM candidate_search);)sql",
 };
 
 bool alreadyDone(std::string message) {
@@ -243,6 +274,14 @@ void Store::rollback(SQLite::Database& db) noexcept {
 void Store::migrate() {
   try {
     Lease lease = Acquire();
+    // With a rollback journal, a writer waits until no connection reads and readers wait
+    // for the writer; eight busy callers then ran past the busy time-out ("database is
+    // locked"). In WAL mode readers and the one writer no longer block each other. The
+    // mode is kept in the file; where it cannot be had, the file keeps its journal.
+    try {
+      lease->exec("PRAGMA journal_mode=WAL");
+    } catch (const SQLite::Exception&) {
+    }
     lease->exec(kBaseSchema);
   } catch (const std::exception& e) {
     Close();

@@ -116,6 +116,13 @@ std::string RightToLeftDrawn(std::string_view logical) {
   return out;
 }
 
+std::string Mirrored(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) appendUtf8(out, static_cast<char32_t>(u_charMirror(static_cast<UChar32>(NextCodePoint(text, i)))));
+  return out;
+}
+
 std::vector<int> VisualOrder(const std::vector<int>& levels) {
   std::vector<int> order(levels.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);

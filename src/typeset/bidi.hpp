@@ -47,6 +47,11 @@ ParagraphLevels ResolveParagraph(const std::vector<BidiUnit>& units, bool baseRt
 // opening bracket still opens towards what it encloses.
 std::string RightToLeftDrawn(std::string_view logical);
 
+// Every character replaced by its mirror image where it has one: what the text layer
+// says for a run drawn by RightToLeftDrawn, so a reader that puts it back in logical
+// order gets "(a)" and not ")a(".
+std::string Mirrored(std::string_view text);
+
 // Indices of the items in visual order, left to right, by the standard rule:
 // reverse every run at or above each level, from the highest level down.
 std::vector<int> VisualOrder(const std::vector<int>& levels);

@@ -38,6 +38,9 @@ struct TextItem {
   std::string text;
   const ShapedText* shaped = nullptr;  // owned by the FontSet
   Color color;
+  // For the text layer, when it differs from `text`: the same characters byte for byte
+  // in place, but not mirrored (brackets of a right-to-left run).
+  std::string actual;
 };
 
 struct ImageItem {

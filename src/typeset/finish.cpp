@@ -18,6 +18,7 @@ std::string FinishPDF(const std::string& pdf, const Document& document) {
     QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
     if (!document.title.empty()) info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(document.title));
     q.getTrailer().replaceKey("/Info", q.makeIndirectObject(info));
+    if (!document.lang.empty()) q.getRoot().replaceKey("/Lang", QPDFObjectHandle::newUnicodeString(document.lang));
     if (document.outline) q.getRoot().replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
     QPDFWriter writer(q);
     writer.setOutputMemory();

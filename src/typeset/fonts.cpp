@@ -286,7 +286,7 @@ const ShapedText& FontSet::Shape(std::string_view text, const Style& style) {
     hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
     hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
     double scale = style.fontSize / seg.face->unitsPerEm;
-    GlyphRun run{seg.face, style.Bold(), style.fontSize, out.width, 0, {}};
+    GlyphRun run{seg.face, style.Bold(), style.fontSize, out.width, 0, {}, seg.start, seg.end};
     for (unsigned g = 0; g < count; ++g) {
       run.glyphs.push_back({info[g].codepoint, run.width + pos[g].x_offset * scale, -pos[g].y_offset * scale,
                             pos[g].x_advance * scale, info[g].cluster});

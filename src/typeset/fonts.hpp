@@ -41,6 +41,7 @@ struct GlyphRun {
   double x = 0;  // offset of the run inside the shaped text
   double width = 0;
   std::vector<Glyph> glyphs;
+  size_t begin = 0, end = 0;  // the bytes of the shaped text it draws
 };
 
 struct ShapedText {

@@ -31,6 +31,7 @@ struct Piece {
   double padEnd = 0;    // ... and that close right after it
   std::vector<const Box*> inlines;  // the decorated or linking inline boxes around it
   std::vector<std::string> anchors;  // targeted ids that start at this piece
+  std::string actual;  // see TextItem::actual
 };
 
 bool decorated(const Box& b) {
@@ -175,6 +176,10 @@ std::vector<Piece> resolveDirections(std::vector<Piece> pieces, bool baseRtl) {
       Piece part = p;
       std::string_view text = std::string_view(p.text).substr(run.begin, run.end - run.begin);
       part.text = run.level % 2 == 1 && !run.visual ? RightToLeftDrawn(text) : std::string(text);
+      if (run.level % 2 == 1 && !run.visual) {
+        std::string actual = Mirrored(part.text);
+        if (actual != part.text && actual.size() == part.text.size()) part.actual = std::move(actual);
+      }
       part.level = run.level;
       if (k > 0) {
         part.gapBefore = Gap::None;
@@ -222,6 +227,7 @@ std::vector<Piece> splitWord(LayoutContext& ctx, const Piece& word, double width
     size_t a = fromEnd ? hi - take : lo, b = fromEnd ? hi : lo + take;
     Piece p = word;
     p.text = word.text.substr(bounds[a], bounds[b] - bounds[a]);
+    if (!word.actual.empty()) p.actual = word.actual.substr(bounds[a], bounds[b] - bounds[a]);
     p.width = w;
     if (!parts.empty()) {
       p.gapBefore = Gap::None;
@@ -447,7 +453,8 @@ Placed LayoutInlineContent(LayoutContext& ctx, const Box& block, double x, doubl
       for (const std::string& anchor : p.anchors) ctx.list.items.push_back(DestItem{anchor, pen, top});
       if (p.kind == Piece::Kind::Word) {
         const ShapedText& shaped = ctx.fonts.Shape(p.text, *p.style);
-        ctx.list.items.push_back(TextItem{pen, baseline, top, top + lineHeight, p.text, &shaped, p.style->color});
+        ctx.list.items.push_back(
+            TextItem{pen, baseline, top, top + lineHeight, p.text, &shaped, p.style->color, p.actual});
       } else if (p.kind == Piece::Kind::Atom) {
         Atom a = measureAtom(ctx, *p.atom, width);
         PaintImage(ctx, *p.atom, *a.image, a.edges, a.size, pen + a.edges.margin[Left],

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "typeset/render.hpp"
@@ -423,6 +424,13 @@ TEST(Layout, PageBreakAfterAlwaysStartsANewPage) {
   EXPECT_NEAR(ws[1].baseline, ws[0].baseline, 0.05) << "at the top of its page";
 }
 
+TEST(Layout, AnAbsurdlyTallBoxIsRefusedNotPaginated) {
+  // Once millions of pages, each holding a copy of the box: gigabytes before any output.
+  for (const char* css : {"div{padding:1e9px}", "div{height:1e12px;background:#eee}"}) {
+    EXPECT_THROW(render(document(css, "<div>א</div>")), ConvertError) << css;
+  }
+}
+
 TEST(Layout, ImageScaledWithObjectFitCover) {
   std::string html = document(".ph img{width:64px;height:64px;object-fit:cover;border-radius:8px}",
                               std::string("<div class=ph><img src=\"") + kPng2x1 + "\"></div>");
@@ -445,6 +453,28 @@ TEST(Layout, ImageScaledWithObjectFitCover) {
   EXPECT_TRUE(lines(broken, "image ").empty());
   EXPECT_EQ(lines(broken, "placeholder ").size(), 1u) << "an undecodable image keeps its box, marked";
   EXPECT_EQ(lines(broken, "text ").size(), 1u);
+}
+
+TEST(Layout, InlinePhotosWrapIntoRowsInsideTheirBox) {
+  // Fourteen photos written without spaces between them, as the documents write them,
+  // in a box that holds eight in a row.
+  std::string imgs;
+  for (int i = 0; i < 14; ++i) imgs += std::string("<img src=\"") + kPng2x1 + "\">";
+  std::string dump = render(document(".photos img{width:24pt;height:24pt;margin:0 3pt 3pt 0}",
+                                     "<div class=photos style='width:220pt'>" + imgs + "</div>"));
+  auto images = lines(dump, "image ");
+  ASSERT_EQ(images.size(), 14u);
+  std::set<double> rows;
+  for (const std::string& line : images) {
+    std::istringstream in(line);
+    std::string cmd;
+    double x, y, w, h;
+    in >> cmd >> x >> y >> w >> h;
+    rows.insert(y);
+    EXPECT_GE(x, 290 - 220 - 0.01) << line;  // the box is right-aligned in the rtl page: [70, 290]
+    EXPECT_LE(x + w, 290 + 0.01) << line;
+  }
+  EXPECT_EQ(rows.size(), 2u) << "two rows of photos";
 }
 
 TEST(Layout, ContentsLinksPointAtHeadingDestinations) {

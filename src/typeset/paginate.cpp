@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 
+#include <fmt/format.h>
+
 namespace kelvarinth::typeset {
 
 Extent ExtentOf(const Item& item) {
@@ -52,8 +54,12 @@ void Translate(Item& item, double dx, double dy) {
 
 std::vector<Page> Paginate(const DisplayList& list, const Document& document, double contentHeight) {
   constexpr double kEpsilon = 0.01;
+  // A box of absurd height (padding:1e9px) would otherwise become millions of pages, each
+  // holding a copy of it, and a position past the int range cannot be converted at all.
   auto pageOf = [contentHeight](double y) {
-    return std::max(0, static_cast<int>(std::floor(y / contentHeight)));
+    const double page = std::floor(y / contentHeight);
+    if (!(page < kMaxPages)) throw ConvertError(fmt::format("document longer than {} pages", kMaxPages));
+    return page < 0 ? 0 : static_cast<int>(page);
   };
   std::vector<Page> pages(1);
   for (const Item& item : list.items) {

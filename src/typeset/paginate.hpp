@@ -14,8 +14,11 @@ struct PageItem {
 };
 using Page = std::vector<PageItem>;
 
+// Most pages a document may have; a longer one is refused with ConvertError.
+inline constexpr int kMaxPages = 5000;
+
 // Items that cross a page edge are repeated on every page they touch; lines, links
-// and marks go to the page where they start.
+// and marks go to the page where they start. Throws ConvertError past kMaxPages.
 std::vector<Page> Paginate(const DisplayList& list, const Document& document, double contentHeight);
 
 void Play(const std::vector<Page>& pages, const Document& document, double contentWidth, double contentHeight,

@@ -131,7 +131,28 @@ void CairoPainter::Text(const TextItem& i) {
     std::vector<cairo_glyph_t> glyphs;
     glyphs.reserve(run.glyphs.size());
     for (const Glyph& g : run.glyphs) glyphs.push_back({g.id, i.x + run.x + g.x, i.baseline + g.y});
-    cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+    // The characters behind each cluster of glyphs go with them, so that copying or
+    // extracting text gives letters (a ligature's "fi", not U+FB01) and not guesses from
+    // the font's character map.
+    std::vector<cairo_text_cluster_t> clusters;
+    const size_t end = std::min(run.end, i.text.size());
+    bool ordered = run.begin <= end;
+    for (size_t g = 0; g < run.glyphs.size() && ordered;) {
+      size_t first = run.glyphs[g].cluster, k = g;
+      while (k < run.glyphs.size() && run.glyphs[k].cluster == first) ++k;
+      size_t next = k < run.glyphs.size() ? run.glyphs[k].cluster : end;
+      if (first < run.begin || next < first || next > end || (clusters.empty() && first != run.begin)) ordered = false;
+      else clusters.push_back({static_cast<int>(next - first), static_cast<int>(k - g)});
+      g = k;
+    }
+    if (ordered && !clusters.empty()) {
+      const std::string& chars = i.actual.size() == i.text.size() ? i.actual : i.text;
+      cairo_show_text_glyphs(cr_, chars.data() + run.begin, static_cast<int>(end - run.begin), glyphs.data(),
+                             static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
+                             cairo_text_cluster_flags_t{});
+    } else {
+      cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+    }
   }
 }
 

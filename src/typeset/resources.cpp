@@ -32,6 +32,20 @@ std::optional<std::string> decodeBase64(std::string_view in) {
   size_t n = 0;
   unsigned buffer = 0;
   int bits = 0;
+  // Whole groups of four plain characters first (a phone photo is megabytes of them);
+  // anything else (padding, line breaks, a bad character) goes the careful way below.
+  size_t at = 0;
+  for (; at + 4 <= in.size(); at += 4) {
+    const int a = table[static_cast<unsigned char>(in[at])], b = table[static_cast<unsigned char>(in[at + 1])],
+              c = table[static_cast<unsigned char>(in[at + 2])], d = table[static_cast<unsigned char>(in[at + 3])];
+    if ((a | b | c | d) < 0) break;
+    const unsigned group = static_cast<unsigned>(a) << 18 | static_cast<unsigned>(b) << 12 | static_cast<unsigned>(c) << 6 |
+                           static_cast<unsigned>(d);
+    out[n++] = static_cast<char>(group >> 16);
+    out[n++] = static_cast<char>((group >> 8) & 0xff);
+    out[n++] = static_cast<char>(group & 0xff);
+  }
+  in.remove_prefix(at);
   for (char c : in) {
     int v = table[static_cast<unsigned char>(c)];
     if (v < 0) {

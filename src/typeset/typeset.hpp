@@ -36,6 +36,8 @@ struct Document {
   double marginTop = 0, marginRight = 0, marginBottom = 0, marginLeft = 0;
   // Written into the document information; nothing else is written there.
   std::string title;
+  // The natural language of the text (BCP 47, "he"), for readers and screen readers.
+  std::string lang;
   // Build an outline from the headings (their CSS bookmark-level; "none" leaves a
   // heading out) and open the viewer with the outline panel (/PageMode /UseOutlines).
   bool outline = false;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The desktop window as a user meets it, under Xvfb: it opens with its title, the page
 # talks to the backend, a second start brings the first forward and exits, closing exits
-# 0, and an unusable configuration folder still gives a window.
+# 0, an unusable configuration folder still gives a window, and an unusable runtime folder
+# gives a dialog that says so.
 # Usage (inside xvfb-run): window_test.sh /path/to/kelvarinth
 set -u
 bin=$1
@@ -48,6 +49,13 @@ check "a second start exits 0 (got $code)" test $code -eq 0
 check "a second start exits within 2 s" test $((SECONDS - started)) -le 2
 check "the first instance is asked to show itself" wait_for 3 grep -q "show requested" "$home/stderr"
 
+# Another session (its own runtime folder) on the same configuration folder: same data, refused.
+mkdir -p "$home/run2"
+chmod 700 "$home/run2"
+HOME=$home XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run2 timeout 10 "$bin" >/dev/null 2>&1
+code=$?
+check "a start from another runtime folder exits 0 too (got $code)" test $code -eq 0
+
 kill -TERM $pid
 wait $pid
 code=$?
@@ -64,6 +72,17 @@ check "the page still works" wait_for 30 grep -q "page called AppInfo" "$home/st
 kill -TERM $pid
 wait $pid
 check "and closes with 0" test $? -eq 0
+
+# --- a runtime folder that cannot be used: a dialog says so, no silent exit
+home=$work/three
+mkdir -p "$home"
+HOME=$home XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/no-such-folder "$bin" >"$home/stdout" 2>"$home/stderr" &
+pid=$!
+check "a dialog opens when the runtime folder is unusable" wait_for 30 has_window
+check "the reason goes to standard error" grep -q "single-instance lock cannot be taken" "$home/stderr"
+check "the program waits for the user instead of exiting" kill -0 $pid
+kill -TERM $pid
+wait $pid
 
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]

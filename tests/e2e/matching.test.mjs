@@ -154,7 +154,7 @@ test('comparing with one of them shows the score, the photos and the matching ro
   await screenshot(page, 'compare-he');
 });
 
-test('the comparison exports to a PDF that is then opened', async () => {
+test('the comparison exports to a PDF that says where it went and opens on request', async () => {
   await page.locator('.compare-view .actions button', { hasText: 'ייצוא PDF' }).click();
   let files = [];
   for (let i = 0; i < 200 && files.length === 0; i++) {
@@ -165,6 +165,11 @@ test('the comparison exports to a PDF that is then opened', async () => {
   const written = path.join(exportDir, files[0]);
   const head = await readFile(written);
   assert.equal(head.subarray(0, 5).toString(), '%PDF-');
+  const notice = page.locator('.compare-view .export-notice');
+  await notice.waitFor();
+  assert.equal(await notice.locator('.path').textContent(), written);
+  assert.ok(!session.server.stderr().includes(`open: ${written}`), 'nothing is opened before the user asks');
+  await notice.locator('button', { hasText: 'פתיחת הקובץ' }).click();
   for (let i = 0; i < 50 && !session.server.stderr().includes(`open: ${written}`); i++) await new Promise((r) => setTimeout(r, 100));
   assert.ok(session.server.stderr().includes(`open: ${written}`), session.server.stderr());
   assert.equal(await page.locator('.error-strip').count(), 0);
@@ -249,11 +254,17 @@ test('"Interested in marriage" makes both cards engaged; dropping frees them', a
 
   await nav('שידוכים פעילים').click();
   await page.locator('.active-table tbody tr').click();
+  const asked = [];
+  page.once('dialog', (d) => {
+    asked.push(d.message());
+    d.accept();
+  });
   await page.locator('.meetings-view .actions button', { hasText: 'ירד מהפרק' }).click();
   await page.locator('.search-table').waitFor();
   assert.equal(await searchStatus('דוד כהן'), 'פעיל');
   assert.equal(await searchStatus('שרה לוי'), 'פעיל');
   assert.deepEqual(await callApp(page, 'ListActivePairs'), []);
+  assert.deepEqual(asked, ['להוריד את השידוך מהפרק? שני המועמדים יהיו פנויים שוב.']);
 });
 
 test('another partner is rejected with a reason, shown with its details, and the rejection withdrawn', async () => {

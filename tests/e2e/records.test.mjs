@@ -80,7 +80,7 @@ test('found by a part of the phone number, then by gender and Hebrew age', async
   await nav('חיפוש').click();
   await page.fill('input[name=query]', '7771');
   await page.press('input[name=query]', 'Enter');
-  await page.locator('.results-line', { hasText: '1 תוצאות' }).waitFor();
+  await page.locator('.results-line', { hasText: 'תוצאה אחת' }).waitFor();
   assert.deepEqual(await columnTexts(0), ['אסתר לוי']);
 
   await page.fill('input[name=query]', '');
@@ -88,7 +88,7 @@ test('found by a part of the phone number, then by gender and Hebrew age', async
   await page.fill('input[name=ageMin]', String(expectedAge - 2));
   await page.fill('input[name=ageMax]', String(expectedAge + 2));
   await runSearch();
-  await page.locator('.results-line', { hasText: '1 תוצאות' }).waitFor();
+  await page.locator('.results-line', { hasText: 'תוצאה אחת' }).waitFor();
   assert.deepEqual(await columnTexts(0), ['אסתר לוי']);
   const age = Number(await rows().first().locator('td').nth(2).textContent());
   assert.ok(Math.abs(age - expectedAge) <= 1, `Hebrew age ${age}`);
@@ -203,7 +203,7 @@ test('English and light are kept across a reload', async () => {
   await screenshot(page, 'search-en');
   await nav('New card').click();
   await page.fill('input[name=firstName]', 'Miriam');
-  await page.fill('input[name=birthDate]', '1999-09-12');
+  await page.fill('input[name=birthDate]', '12/09/1999');
   await page.locator('[data-testid=hebrew-date]', { hasNotText: '—' }).waitFor();
   await screenshot(page, 'editor-en');
 });

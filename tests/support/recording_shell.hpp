@@ -17,7 +17,14 @@ class RecordingShell : public shell::Shell {
     std::lock_guard lock(mu_);
     errors_.push_back(m);
   }
-  void LogInfo(const std::string&) override {}
+  void LogInfo(const std::string& m) override {
+    std::lock_guard lock(mu_);
+    infos_.push_back(m);
+  }
+  void LogWarning(const std::string& m) override {
+    std::lock_guard lock(mu_);
+    warnings_.push_back(m);
+  }
   void Quit() override {}
   void Show() override {}
   void Unminimise() override {}
@@ -42,6 +49,14 @@ class RecordingShell : public shell::Shell {
     std::lock_guard lock(mu_);
     return errors_;
   }
+  std::vector<std::string> Infos() const {
+    std::lock_guard lock(mu_);
+    return infos_;
+  }
+  std::vector<std::string> Warnings() const {
+    std::lock_guard lock(mu_);
+    return warnings_;
+  }
   std::vector<SaveDialog> Asked() const {
     std::lock_guard lock(mu_);
     return asked_;
@@ -57,6 +72,8 @@ class RecordingShell : public shell::Shell {
  private:
   mutable std::mutex mu_;
   std::vector<std::string> errors_;
+  std::vector<std::string> infos_;
+  std::vector<std::string> warnings_;
   std::vector<SaveDialog> asked_;
   std::vector<OpenDialog> opened_;
 };

@@ -28,9 +28,9 @@ function call(op, args, headers = {}) {
   return request({ headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json", ...headers }, body: JSON.stringify({ op, args }) });
 }
 
-function startServer(extra = []) {
+function startServer(extra = [], runtimeDir = join(home, "run")) {
   const child = spawn(bin, ["--listen", "127.0.0.1:0", "--no-open", ...extra], {
-    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, "config"), XDG_RUNTIME_DIR: join(home, "run") },
+    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, "config"), XDG_RUNTIME_DIR: runtimeDir },
   });
   child.stderr.on("data", (d) => (stderr += d));
   return child;
@@ -66,6 +66,14 @@ test("the page and the runtime script need no token", async () => {
   assert.equal(runtime.status, 200);
   assert.match(runtime.body, /window\.kelvarinth/);
   assert.equal((await request({ method: "GET", path: "/no/such/file.js" })).status, 404);
+  for (const res of [page, runtime]) {
+    const csp = res.headers["content-security-policy"] ?? "";
+    assert.match(csp, /script-src 'self';/);
+    assert.match(csp, /img-src 'self' data:/);
+    assert.match(csp, /frame-ancestors 'none'/);
+    assert.doesNotMatch(csp, /unsafe-inline|unsafe-eval/);
+    assert.equal(res.headers["x-frame-options"], "DENY");
+  }
 });
 
 test("calls need the token and our own Host", async () => {
@@ -117,6 +125,11 @@ test("a second instance is refused while the first runs; QuitApp ends the first"
   const code = await new Promise((resolve) => second.once("exit", resolve));
   assert.equal(code, 1);
   assert.match(stderr, /another instance is already running/);
+  // Another runtime folder, the same configuration folder: still the same data, still refused.
+  const otherRun = join(home, "run2");
+  mkdirSync(otherRun, { mode: 0o700 });
+  const third = startServer([], otherRun);
+  assert.equal(await new Promise((resolve) => third.once("exit", resolve)), 1);
   const exited = new Promise((resolve) => server.once("exit", resolve));
   assert.equal(JSON.parse((await call("QuitApp", [])).body).ok, true);
   assert.equal(await exited, 0);

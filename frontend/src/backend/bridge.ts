@@ -9,7 +9,14 @@ export interface KelvarinthRuntime {
     WindowSetDarkTheme(): Promise<unknown> | void;
     WindowSetLightTheme(): Promise<unknown> | void;
     WindowSetSystemDefaultTheme(): Promise<unknown> | void;
+    /** Only the desktop window has these: it asks the page before closing while they hold. */
+    WindowGuardClose?(): Promise<unknown> | void;
+    WindowAllowClose?(): Promise<unknown> | void;
+    WindowSetRightToLeft?(): Promise<unknown> | void;
+    WindowSetLeftToRight?(): Promise<unknown> | void;
   };
+  /** Set by the page; the desktop window calls it when closing was held back. */
+  onCloseRequested?: () => void;
 }
 
 declare global {
@@ -38,6 +45,30 @@ export async function setWindowTheme(theme: WindowTheme): Promise<void> {
   if (theme === 'dark') await rt.WindowSetDarkTheme();
   else if (theme === 'light') await rt.WindowSetLightTheme();
   else await rt.WindowSetSystemDefaultTheme();
+}
+
+/** Lays out what the window frame draws for the page (a select's pop-up list) in its direction. */
+export function setWindowDirection(dir: 'rtl' | 'ltr'): void {
+  const rt = globalThis.window?.kelvarinth?.runtime;
+  const fn = dir === 'rtl' ? rt?.WindowSetRightToLeft : rt?.WindowSetLeftToRight;
+  if (fn) void Promise.resolve(fn()).catch(() => {});
+}
+
+/**
+ * Holds the window open while the page has work that closing would lose: the desktop window
+ * then calls `onClose` instead of closing, and a browser asks before leaving the page.
+ */
+export function guardClose(on: boolean, onClose: () => void): () => void {
+  const rt = globalThis.window?.kelvarinth;
+  if (!on || !rt) return () => {};
+  rt.onCloseRequested = onClose;
+  void Promise.resolve(rt.runtime.WindowGuardClose?.()).catch(() => {});
+  const beforeUnload = (e: BeforeUnloadEvent) => e.preventDefault();
+  window.addEventListener('beforeunload', beforeUnload);
+  return () => {
+    window.removeEventListener('beforeunload', beforeUnload);
+    void Promise.resolve(rt.runtime.WindowAllowClose?.()).catch(() => {});
+  };
 }
 
 /** The text a failed call shows to the user: its message when it has one, else its text form. */

@@ -1,4 +1,4 @@
 export { App } from './app';
-export { errorText, setWindowTheme } from './bridge';
+export { errorText, guardClose, setWindowDirection, setWindowTheme } from './bridge';
 export type { WindowTheme } from './bridge';
 export * from './types';

@@ -149,6 +149,12 @@ export interface Suggestion {
   ageGap: number;
 }
 
+/** A card that may be the same person as the one in the editor; reasons strongest first. */
+export interface Duplicate {
+  candidate: Candidate;
+  reasons: ('phone' | 'email' | 'name_birth' | 'name')[];
+}
+
 /** A score summed step by step; rules that gave or took nothing are left out. */
 export interface ScoreExplanation {
   score: number;

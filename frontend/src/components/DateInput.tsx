@@ -1,28 +1,33 @@
 import { useState } from 'react';
-import { displayToIso, isoToDisplay } from './dates';
+import { displayToIso, isoToDisplay, parseClock } from './dates';
 
 interface Props {
   name: string;
-  /** "YYYY-MM-DD" or "". */
   value: string;
-  onChange: (iso: string) => void;
+  onChange: (value: string) => void;
   placeholder: string;
   label?: string;
 }
 
+interface TypedProps extends Props {
+  /** The stored form of what was typed; "" for an empty field, null while it is not whole. */
+  parse: (text: string) => string | null;
+  format: (value: string) => string;
+}
+
 /**
- * A date typed as dd/mm/yyyy. The browser's own date field would follow its locale (month
- * first in an American one), so the field is text and only a whole, real date is passed on.
+ * A field typed in a fixed form. The browser's own date and time fields follow its locale
+ * (month first and a 12-hour clock in an American one), so these are text, and only a whole,
+ * real value is passed on.
  */
-export function DateInput({ name, value, onChange, placeholder, label }: Props) {
-  const [text, setText] = useState(() => isoToDisplay(value));
+function TypedInput({ name, value, onChange, placeholder, label, parse, format }: TypedProps) {
+  const [text, setText] = useState(() => format(value));
   const [shownFor, setShownFor] = useState(value);
   // A value changed from outside (another card loaded) replaces what is typed.
   if (value !== shownFor) {
     setShownFor(value);
-    if (displayToIso(text) !== value) setText(isoToDisplay(value));
+    if (parse(text) !== value) setText(format(value));
   }
-  const parsed = displayToIso(text);
   return (
     <input
       name={name}
@@ -31,16 +36,26 @@ export function DateInput({ name, value, onChange, placeholder, label }: Props) 
       autoComplete="off"
       placeholder={placeholder}
       aria-label={label}
-      aria-invalid={parsed === null ? true : undefined}
+      aria-invalid={parse(text) === null ? true : undefined}
       value={text}
       onChange={(e) => {
         setText(e.target.value);
-        const iso = displayToIso(e.target.value);
-        if (iso !== null && iso !== value) {
-          setShownFor(iso);
-          onChange(iso);
+        const parsed = parse(e.target.value);
+        if (parsed !== null && parsed !== value) {
+          setShownFor(parsed);
+          onChange(parsed);
         }
       }}
     />
   );
+}
+
+/** A date typed as dd/mm/yyyy; the value is "YYYY-MM-DD" or "". */
+export function DateInput(props: Props) {
+  return <TypedInput {...props} parse={displayToIso} format={isoToDisplay} />;
+}
+
+/** A time of day on the 24-hour clock, "HH:MM" or "". */
+export function TimeInput(props: Props) {
+  return <TypedInput {...props} parse={parseClock} format={(v) => v} />;
 }

@@ -22,7 +22,7 @@ interface Props {
 // Each help section has a title, a paragraph and this many list items.
 const HELP_SECTIONS = [
   { n: 1, items: 4, ordered: true },
-  { n: 2, items: 3 },
+  { n: 2, items: 5 },
   { n: 3, items: 5 },
   { n: 4, items: 3 },
   { n: 5, items: 0 },

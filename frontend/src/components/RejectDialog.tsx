@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { errorText } from '../backend';
 import type { Translate } from '../i18n';
 import { Modal } from './Modal';
+import { textDir } from './textDir';
 
 interface Props {
   t: Translate;
@@ -57,7 +58,7 @@ export function RejectDialog({ t, reasons, onConfirm, onCancel }: Props) {
       </label>
       <label className="field">
         <span>{t('Rejection notes')}</span>
-        <textarea name="notes" dir="auto" rows={3} value={notes} placeholder={t('Rejection notes placeholder')} onChange={(e) => setNotes(e.target.value)} />
+        <textarea name="notes" dir={textDir(notes)} rows={3} value={notes} placeholder={t('Rejection notes placeholder')} onChange={(e) => setNotes(e.target.value)} />
       </label>
       {error ? <div className="save-error">{error}</div> : null}
     </Modal>

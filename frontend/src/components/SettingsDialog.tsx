@@ -1,5 +1,6 @@
 import type { Language, Translate } from '../i18n';
 import type { Theme } from '../settings';
+import { LoaderCircle } from 'lucide-react';
 import { Modal } from './Modal';
 import { BackupSection } from '../backup/BackupSection';
 
@@ -34,8 +35,8 @@ export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, on
       onClose={onCancel}
       actions={
         <>
-          <button type="button" className="btn" disabled={syncing} onClick={onSyncNow}>
-            {t('Sync now')}
+          <button type="button" className="btn" disabled={syncing} aria-busy={syncing || undefined} onClick={onSyncNow}>
+            {syncing ? <LoaderCircle size={16} className="spinner" aria-hidden="true" /> : null} {t('Sync now')}
           </button>
           <button type="button" className="btn" onClick={onCancel}>
             {t('Cancel')}

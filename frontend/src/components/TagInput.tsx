@@ -1,6 +1,7 @@
 import { useState, type KeyboardEvent } from 'react';
 import { X } from 'lucide-react';
 import { addTag, removeTag, splitTags } from './tags';
+import { textDir } from './textDir';
 
 interface Props {
   value: string;
@@ -53,7 +54,7 @@ export function TagInput({ value, onChange, listId, placeholder, hint, id, label
         <input
           id={id}
           aria-label={label}
-          dir="auto"
+          dir={textDir(text)}
           value={text}
           list={listId}
           placeholder={placeholder}

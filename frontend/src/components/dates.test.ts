@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { displayToIso, formatLocalDateTime, isoToDisplay } from './dates';
+import { displayToIso, formatLocalDateTime, isoToDisplay, parseClock } from './dates';
 
 describe('day-first dates', () => {
   it.each([
@@ -10,9 +10,22 @@ describe('day-first dates', () => {
     ['31/04/2024', null],
     ['05/13/2024', null],
     ['01/05/24', null],
+    ['1995-03-10', '1995-03-10'],
+    ['1995-02-30', null],
     ['', ''],
   ])('%j is %j', (typed, iso) => {
     expect(displayToIso(typed)).toBe(iso);
+  });
+
+  it.each([
+    ['20:30', '20:30'],
+    ['8:05', '08:05'],
+    ['24:00', null],
+    ['12:60', null],
+    ['8 pm', null],
+    ['', ''],
+  ])('time %j is %j', (typed, clock) => {
+    expect(parseClock(typed)).toBe(clock);
   });
 
   it('shows stored dates and local times day first', () => {

@@ -22,7 +22,7 @@ describe('dictionaries', () => {
 
   it.each([
     ['App name', 'Kelvarinth'],
-    ['Search placeholder', 'Name, phone, town…'],
+    ['Search placeholder', 'First and family name, phone in any form, town, notes…'],
     ['Edah', 'Community'],
     ['Confirm delete card', 'Delete this card from the program for good?'],
     ['shabbat.label', 'Important request'],

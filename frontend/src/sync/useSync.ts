@@ -22,7 +22,12 @@ export function useSync(nav: Nav, t: Translate, search: SearchStore, card: CardS
   const live = useRef({ search, card, matching });
   live.current = { search, card, matching };
 
+  // One pass at a time: a click while the timer's pass runs (or a double click) adds nothing.
+  const running = useRef(false);
+
   const run = async () => {
+    if (running.current) return;
+    running.current = true;
     setSyncing(true);
     try {
       const res = await App.SyncNow();
@@ -35,6 +40,7 @@ export function useSync(nav: Nav, t: Translate, search: SearchStore, card: CardS
       nav.fail(msg);
       setLine(translateRefusal(msg, tRef.current));
     } finally {
+      running.current = false;
       setSyncing(false);
     }
   };

@@ -27,6 +27,10 @@
       WindowSetDarkTheme: runtime("WindowSetDarkTheme"),
       WindowSetLightTheme: runtime("WindowSetLightTheme"),
       WindowSetSystemDefaultTheme: runtime("WindowSetSystemDefaultTheme"),
+      WindowGuardClose: runtime("WindowGuardClose"),
+      WindowAllowClose: runtime("WindowAllowClose"),
+      WindowSetRightToLeft: runtime("WindowSetRightToLeft"),
+      WindowSetLeftToRight: runtime("WindowSetLeftToRight"),
     },
   };
 })();

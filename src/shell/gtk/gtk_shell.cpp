@@ -67,18 +67,27 @@ void postToGtk(std::function<void()> fn) {
       boxed, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// WebDriver may drive the window only when the one who started it asked for that: the
+// tests set this variable, and WebKitWebDriver passes its own environment on to us.
+bool automationRequested() {
+  const char* value = g_getenv("KELVARINTH_AUTOMATION");
+  return value != nullptr && g_strcmp0(value, "1") == 0;
+}
+
 }  // namespace
 
 struct GtkShell::Impl {
   Window window;
   const embedded::Tree& page;
   std::string runtimeScript;
+  PageHeaders pageHeaders;
   const bridge::Table* table = nullptr;
   Hooks hooks;
 
   GtkWidget* gtkWindow = nullptr;
   WebKitWebView* view = nullptr;
   std::atomic<bool> ready{false};
+  bool pageGuardsClose = false;  // touched on the GTK thread only
   gboolean initialDarkPreference = FALSE;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::set<std::string> opsSeen;
@@ -108,7 +117,13 @@ struct GtkShell::Impl {
       data = *found;
     }
     GInputStream* stream = g_memory_input_stream_new_from_data(data.data(), static_cast<gssize>(data.size()), nullptr);
-    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(data.size()), contentType(path).c_str());
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(data.size()));
+    webkit_uri_scheme_response_set_content_type(response, contentType(path).c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : pageHeaders) soup_message_headers_append(headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // the response owns them now
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
     g_object_unref(stream);
   }
 
@@ -116,6 +131,22 @@ struct GtkShell::Impl {
     if (op == "WindowSetDarkTheme") setTheme(Theme::Dark);
     else if (op == "WindowSetLightTheme") setTheme(Theme::Light);
     else if (op == "WindowSetSystemDefaultTheme") setTheme(Theme::System);
+    else if (op == "WindowGuardClose") pageGuardsClose = true;
+    else if (op == "WindowAllowClose") pageGuardsClose = false;
+    // Widgets the web view makes for the page (the pop-up list of a select) take the default
+    // direction when they are made, so a Hebrew page gets them laid out right to left.
+    else if (op == "WindowSetRightToLeft") gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
+    else if (op == "WindowSetLeftToRight") gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
+  }
+
+  // Closing while the page holds unsaved work: the window stays, and the page asks the user
+  // (and quits itself when the answer is to discard).
+  bool holdCloseForPage() {
+    if (!pageGuardsClose || view == nullptr) return false;
+    webkit_web_view_evaluate_javascript(
+        view, "window.kelvarinth && window.kelvarinth.onCloseRequested && window.kelvarinth.onCloseRequested()", -1,
+        nullptr, nullptr, nullptr, nullptr, nullptr);
+    return true;
   }
 
   void setTheme(Theme theme) {
@@ -229,8 +260,23 @@ struct GtkShell::Impl {
                      }),
                      this);
 
-    view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    const gboolean automation = automationRequested() ? TRUE : FALSE;
+    if (automation) {
+      spdlog::warn("automation allowed: this window can be driven by WebDriver");
+      webkit_web_context_set_automation_allowed(context, TRUE);
+      g_signal_connect(context, "automation-started",
+                       G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                         // The session gets the one view there is: the window is the application.
+                         g_signal_connect(session, "create-web-view",
+                                          G_CALLBACK(+[](WebKitAutomationSession*, gpointer me) -> WebKitWebView* {
+                                            return static_cast<Impl*>(me)->view;
+                                          }),
+                                          self);
+                       }),
+                       this);
+    }
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                        "is-controlled-by-automation", automation, nullptr));
     g_object_unref(context);
     g_object_unref(content);
     const GdkRGBA background{window.red / 255.0, window.green / 255.0, window.blue / 255.0, window.alpha / 255.0};
@@ -241,7 +287,8 @@ struct GtkShell::Impl {
     g_signal_connect(gtkWindow, "delete-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                        auto* impl = static_cast<Impl*>(self);
-                       return impl->hooks.beforeClose && impl->hooks.beforeClose() ? TRUE : FALSE;
+                       if (impl->hooks.beforeClose && impl->hooks.beforeClose()) return TRUE;
+                       return impl->holdCloseForPage() ? TRUE : FALSE;
                      }),
                      this);
     g_signal_connect(gtkWindow, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
@@ -258,6 +305,19 @@ GtkShell::GtkShell(Window window, const embedded::Tree& page, std::string runtim
     : impl_(std::make_unique<Impl>(std::move(window), page, std::move(runtimeScript))) {}
 
 GtkShell::~GtkShell() = default;
+
+bool ShowStartupError(const std::string& details) {
+  if (!gtk_init_check(nullptr, nullptr)) return false;
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
+                                             "לא ניתן להפעיל את קלברינת");
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "Kelvarinth cannot start: %s",
+                                           details.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "קלברינת");
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  while (gtk_events_pending()) gtk_main_iteration();
+  return true;
+}
 
 void GtkShell::Run(const bridge::Table& table, Hooks hooks) {
   if (!gtk_init_check(nullptr, nullptr)) throw Error("cannot open display");
@@ -289,6 +349,10 @@ void GtkShell::Run(const bridge::Table& table, Hooks hooks) {
 void GtkShell::LogError(const std::string& message) { spdlog::error("{}", message); }
 
 void GtkShell::LogInfo(const std::string& message) { spdlog::info("{}", message); }
+
+void GtkShell::SetPageHeaders(PageHeaders headers) { impl_->pageHeaders = std::move(headers); }
+
+void GtkShell::LogWarning(const std::string& message) { spdlog::warn("{}", message); }
 
 void GtkShell::Quit() {
   postToGtk([this] {

@@ -5,6 +5,7 @@
 
 #include "bridge/table.hpp"
 #include "embedded/tree.hpp"
+#include "shell/page_policy.hpp"
 #include "shell/shell.hpp"
 
 namespace kelvarinth::shell::gtk {
@@ -29,11 +30,15 @@ class GtkShell : public Shell {
   GtkShell(Window window, const embedded::Tree& page, std::string runtimeScript);
   ~GtkShell() override;
 
+  // Headers sent with every file of the page; set before Run.
+  void SetPageHeaders(PageHeaders headers);
+
   // Runs the window until it is closed and the shutdown hook has returned.
   void Run(const bridge::Table& table, Hooks hooks);
 
   void LogError(const std::string& message) override;
   void LogInfo(const std::string& message) override;
+  void LogWarning(const std::string& message) override;
   void Quit() override;
   void Show() override;
   void Unminimise() override;
@@ -48,5 +53,9 @@ class GtkShell : public Shell {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// Tells the user, before any window exists, why the program cannot start: a modal error
+// dialog (Hebrew first, the details in English). False when there is no display to show it on.
+bool ShowStartupError(const std::string& details);
 
 }  // namespace kelvarinth::shell::gtk

@@ -118,6 +118,9 @@ struct Server::Impl {
 
   void routes() {
     http.set_payload_max_length(kMaxBody);
+    httplib::Headers always;
+    for (const auto& [name, value] : options.pageHeaders) always.emplace(name, value);
+    http.set_default_headers(std::move(always));
     // Over loopback, compressing costs far more than it saves (the library's brotli runs at
     // its top quality: a second for the page's script, many for a long card list), and the
     // library has no switch for it: drop the offer before any handler runs. The request is

@@ -5,6 +5,7 @@
 
 #include "bridge/table.hpp"
 #include "embedded/tree.hpp"
+#include "shell/page_policy.hpp"
 
 namespace kelvarinth::shell::web {
 
@@ -32,6 +33,7 @@ class Server {
     std::string runtimeScript;             // served at /runtime.js
     const bridge::Table* table = nullptr;
     std::function<void(const std::string& op)> onRuntime;  // window theme calls
+    PageHeaders pageHeaders;                                // sent with every answer
   };
 
   explicit Server(Options options);

@@ -13,6 +13,8 @@ void WebShell::LogError(const std::string& message) { spdlog::error("{}", messag
 
 void WebShell::LogInfo(const std::string& message) { spdlog::info("{}", message); }
 
+void WebShell::LogWarning(const std::string& message) { spdlog::warn("{}", message); }
+
 void WebShell::Quit() {
   if (options_.onQuit) options_.onQuit();
 }

@@ -22,6 +22,7 @@ class WebShell : public Shell {
 
   void LogError(const std::string& message) override;
   void LogInfo(const std::string& message) override;
+  void LogWarning(const std::string& message) override;
   void Quit() override;
   void Show() override;
   void Unminimise() override;

@@ -1,12 +1,17 @@
 import { useEffect, useState, type ReactNode } from 'react';
-import { Plus, Save, Snowflake, Sun, Trash2, X } from 'lucide-react';
-import { errorText, type Candidate, type FieldOptions, type Photo, type Reference } from '../../backend';
+import { Check, LoaderCircle, Plus, Save, Snowflake, Sun, Trash2, TriangleAlert, X } from 'lucide-react';
+import { errorText, type Candidate, type Duplicate, type FieldOptions, type Photo, type Reference } from '../../backend';
 import type { Translate } from '../../i18n';
+import { AsyncButton } from '../../components/AsyncButton';
 import { DateInput } from '../../components/DateInput';
 import { OptionLists } from '../../components/OptionLists';
+import { PhotoImg } from '../../components/PhotoImg';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
 import { TagInput } from '../../components/TagInput';
+import { fullName } from '../../components/status';
 import { numberFromInput } from './newCandidate';
+import type { Upload } from '../card/useCard';
+import { textDir } from '../../components/textDir';
 import { k } from '../../i18n';
 
 interface Props {
@@ -16,13 +21,27 @@ interface Props {
   onChange: (card: Candidate) => void;
   onSave: (card: Candidate) => Promise<void>;
   onCancel: () => void;
-  onFreeze: (id: number) => void;
-  onUnfreeze: (id: number) => void;
-  onAddPhotos: (id: number, files: File[]) => void;
-  onDeletePhoto: (id: number, photo: Photo) => void;
-  onDelete: (id: number) => void;
+  onFreeze: (id: number) => Promise<void> | void;
+  onUnfreeze: (id: number) => Promise<void> | void;
+  onAddPhotos: (id: number, files: File[]) => Promise<void> | void;
+  /** The files of the last batch still to report: waiting, on their way, or refused. */
+  uploads?: Upload[];
+  onDeletePhoto: (id: number, photo: Photo) => Promise<void> | void;
+  onDelete: (id: number) => Promise<void> | void;
   hebrewFromDate: (date: string) => Promise<string>;
+  findDuplicates: (card: Candidate) => Promise<Duplicate[] | null>;
+  onOpenCard: (id: number) => void;
 }
+
+const DUPLICATE_REASONS: Record<string, string> = {
+  phone: 'Same phone',
+  email: 'Same email',
+  name_birth: 'Same name and birth date',
+  name: 'Same name',
+};
+
+/** How long typing must pause before the editor asks whether the person is already on file. */
+export const DUPLICATE_CHECK_DELAY_MS = 400;
 
 type TextKey = {
   [K in keyof Candidate]-?: Candidate[K] extends string ? K : never;
@@ -32,7 +51,6 @@ type NumberKey = 'siblingsCount' | 'heightCm' | 'wantAgeMin' | 'wantAgeMax';
 export function CardEditor(props: Props) {
   const { t, card, fieldOptions, onChange, onSave, onCancel } = props;
   const [hebrewDate, setHebrewDate] = useState('');
-  const [saving, setSaving] = useState(false);
   const [saveError, setSaveError] = useState('');
   const [photoIndex, setPhotoIndex] = useState(-1);
   const saved = card.id !== 0;
@@ -55,20 +73,19 @@ export function CardEditor(props: Props) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [birthDate]);
 
+  const duplicates = usePossibleDuplicates(card, props.findDuplicates);
+
   const setText = (key: TextKey, value: string) => onChange({ ...card, [key]: value });
   const setNumber = (key: NumberKey, text: string) => onChange({ ...card, [key]: numberFromInput(text) });
   const refs: Reference[] = card.references ?? [];
   const setRefs = (next: Reference[]) => onChange({ ...card, references: next });
 
   const save = async () => {
-    setSaving(true);
     setSaveError('');
     try {
       await onSave(card);
     } catch (err) {
       setSaveError(errorText(err));
-    } finally {
-      setSaving(false);
     }
   };
 
@@ -79,7 +96,7 @@ export function CardEditor(props: Props) {
         value={(card[key] as string | undefined) ?? ''}
         list={opts.list}
         placeholder={opts.placeholder ? t(opts.placeholder) : undefined}
-        dir={opts.ltr ? 'ltr' : 'auto'}
+        dir={opts.ltr ? 'ltr' : textDir(card[key] as string | undefined)}
         onChange={(e) => setText(key, e.target.value)}
       />
     </Field>
@@ -88,7 +105,7 @@ export function CardEditor(props: Props) {
     <Field label={t(label)} wide={opts.wide} full={opts.full} hint={opts.hint ? t(opts.hint) : undefined}>
       <textarea
         name={key}
-        dir="auto"
+        dir={textDir(card[key] as string | undefined)}
         rows={3}
         value={(card[key] as string | undefined) ?? ''}
         onChange={(e) => setText(key, e.target.value)}
@@ -123,33 +140,48 @@ export function CardEditor(props: Props) {
   return (
     <div className="view card-editor">
       <OptionLists prefix="card" options={fieldOptions} />
-      <div className="view-header">
+      <div className="view-header sticky-actions">
         <h1>{saved ? t('Edit card') : t('New card')}</h1>
         <div className="actions">
           {saved ? (
-            <button type="button" className="btn danger" onClick={() => props.onDelete(card.id)}>
-              <Trash2 size={16} /> {t('Delete card')}
-            </button>
+            <AsyncButton className="btn danger" icon={<Trash2 size={16} />} onRun={() => props.onDelete(card.id)}>
+              {t('Delete card')}
+            </AsyncButton>
           ) : null}
           {saved && card.status !== 'frozen' ? (
-            <button type="button" className="btn" onClick={() => props.onFreeze(card.id)}>
-              <Snowflake size={16} /> {t('Freeze')}
-            </button>
+            <AsyncButton className="btn" icon={<Snowflake size={16} />} onRun={() => props.onFreeze(card.id)}>
+              {t('Freeze')}
+            </AsyncButton>
           ) : null}
           {saved && card.status === 'frozen' ? (
-            <button type="button" className="btn" onClick={() => props.onUnfreeze(card.id)}>
-              <Sun size={16} /> {t('Unfreeze')}
-            </button>
+            <AsyncButton className="btn" icon={<Sun size={16} />} onRun={() => props.onUnfreeze(card.id)}>
+              {t('Unfreeze')}
+            </AsyncButton>
           ) : null}
           <button type="button" className="btn" onClick={onCancel}>
             {t('Cancel')}
           </button>
-          <button type="button" className="btn primary" disabled={saving} onClick={save}>
-            <Save size={16} /> {t('Save')}
-          </button>
+          <AsyncButton className="btn primary" icon={<Save size={16} />} onRun={save}>
+            {t('Save')}
+          </AsyncButton>
         </div>
+        {saveError ? <div className="save-error">{saveError}</div> : null}
       </div>
-      {saveError ? <div className="save-error">{saveError}</div> : null}
+      {duplicates.length > 0 ? (
+        <div className="duplicate-warning" role="status">
+          <strong>{t('Possible duplicate')}:</strong>
+          <ul>
+            {duplicates.map((d) => (
+              <li key={d.candidate.id}>
+                <button type="button" className="link" onClick={() => props.onOpenCard(d.candidate.id)}>
+                  {fullName(d.candidate)}
+                </button>{' '}
+                <span className="muted">({d.reasons.map((r) => t(DUPLICATE_REASONS[r] ?? r)).join(', ')})</span>
+              </li>
+            ))}
+          </ul>
+        </div>
+      ) : null}
 
       <div className="sections">
         <Section title={t('Identity')}>
@@ -258,16 +290,11 @@ export function CardEditor(props: Props) {
               {photos.map((p, i) => (
                 <div className="thumb" key={p.id}>
                   <button type="button" className="thumb-open" aria-label={`${t('Photos')} ${i + 1}`} onClick={() => setPhotoIndex(i)}>
-                    <img src={p.dataUrl} alt="" />
+                    <PhotoImg t={t} photo={p} alt="" />
                   </button>
-                  <button
-                    type="button"
-                    className="thumb-del"
-                    aria-label={t('Delete')}
-                    onClick={() => props.onDeletePhoto(card.id, p)}
-                  >
+                  <AsyncButton className="thumb-del" aria-label={t('Delete photo')} title={t('Delete photo')} onRun={() => props.onDeletePhoto(card.id, p)}>
                     <X size={12} />
-                  </button>
+                  </AsyncButton>
                 </div>
               ))}
               <input
@@ -275,18 +302,41 @@ export function CardEditor(props: Props) {
                 name="photos"
                 accept="image/jpeg,image/png,image/webp,image/gif"
                 multiple
+                disabled={(props.uploads ?? []).some((u) => u.state === 'waiting' || u.state === 'sending')}
                 onChange={(e) => {
                   const files = Array.from(e.target.files ?? []);
                   e.target.value = '';
-                  if (files.length > 0) props.onAddPhotos(card.id, files);
+                  if (files.length > 0) void props.onAddPhotos(card.id, files);
                 }}
               />
             </div>
           )}
+          {saved && props.uploads && props.uploads.length > 0 ? <UploadList t={t} uploads={props.uploads} /> : null}
         </Section>
       </div>
       <PhotoLightbox t={t} photos={photos} index={photoIndex} onIndexChange={setPhotoIndex} onClose={() => setPhotoIndex(-1)} />
     </div>
+  );
+}
+
+function UploadList({ t, uploads }: { t: Translate; uploads: Upload[] }) {
+  return (
+    <ul className="uploads" aria-live="polite">
+      {uploads.map((u) => (
+        <li key={u.key} className={`upload ${u.state}`}>
+          {u.state === 'refused' ? (
+            <TriangleAlert size={14} aria-hidden="true" />
+          ) : u.state === 'done' ? (
+            <Check size={14} aria-hidden="true" />
+          ) : (
+            <LoaderCircle size={14} className={u.state === 'sending' ? 'spinner' : undefined} aria-hidden="true" />
+          )}{' '}
+          <bdi className="file">{u.name}</bdi>
+          {' — '}
+          {u.state === 'refused' ? t(u.message ?? '') : t(u.state === 'sending' ? 'uploading…' : u.state === 'done' ? 'added' : 'waiting…')}
+        </li>
+      ))}
+    </ul>
   );
 }
 
@@ -318,4 +368,30 @@ function Field(props: { label: string; children: ReactNode; wide?: boolean; full
     );
   }
   return <label className={cls}>{body}</label>;
+}
+
+/**
+ * Cards that may be this same person, asked for once typing in the name, phones, e-mail or
+ * birth date pauses. Only those fields travel: the photos the editor holds stay here.
+ */
+function usePossibleDuplicates(card: Candidate, find: (card: Candidate) => Promise<Duplicate[] | null>): Duplicate[] {
+  const [found, setFound] = useState<Duplicate[]>([]);
+  const { id, firstName, lastName, phone, phone2, email } = card;
+  const birthDate = card.birthDate ?? '';
+  useEffect(() => {
+    let current = true;
+    const timer = window.setTimeout(() => {
+      const probe = { ...card, photos: null, references: [] };
+      find(probe)
+        .then((list) => current && setFound(list ?? []))
+        .catch(() => current && setFound([]));
+    }, DUPLICATE_CHECK_DELAY_MS);
+    return () => {
+      current = false;
+      window.clearTimeout(timer);
+    };
+    // Only the compared fields start a new check; the other fields and the callback do not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [id, firstName, lastName, phone, phone2, email, birthDate]);
+  return found;
 }

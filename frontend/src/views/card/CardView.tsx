@@ -1,8 +1,10 @@
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { FileDown, Pencil, Snowflake, Sun, Trash2 } from 'lucide-react';
 import type { Candidate } from '../../backend';
 import type { Translate } from '../../i18n';
+import { AsyncButton } from '../../components/AsyncButton';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
+import { PhotoImg } from '../../components/PhotoImg';
 import { effectiveAge, fullName, genderLabelKey, isFromWeb, statusClass, statusLabelKey } from '../../components/status';
 import { SuggestionsPanel, type SuggestionsPanelProps } from './SuggestionsPanel';
 
@@ -10,15 +12,17 @@ interface Props {
   t: Translate;
   card: Candidate | null;
   onEdit: (card: Candidate) => void;
-  onDelete: (id: number) => void;
-  onExportPDF: (id: number) => void;
-  onFreeze: (id: number) => void;
-  onUnfreeze: (id: number) => void;
+  onDelete: (id: number) => Promise<void> | void;
+  onExportPDF: (id: number) => Promise<void> | void;
+  onFreeze: (id: number) => Promise<void> | void;
+  onUnfreeze: (id: number) => Promise<void> | void;
+  /** Where the last export went, under the header. */
+  exportNotice?: ReactNode;
   suggestions: Omit<SuggestionsPanelProps, 't' | 'card'>;
 }
 
 /** One candidate's card beside the partners suggested for it. */
-export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onUnfreeze, suggestions }: Props) {
+export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onUnfreeze, exportNotice, suggestions }: Props) {
   const [photoIndex, setPhotoIndex] = useState(-1);
   if (!card) return <div className="view muted">{t('Loading…')}</div>;
   const age = effectiveAge(card);
@@ -52,26 +56,27 @@ export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onU
           {isFromWeb(card) ? <div className="web">{t('From website')}</div> : null}
         </div>
         <div className="actions">
-          <button type="button" className="btn danger" onClick={() => onDelete(card.id)}>
-            <Trash2 size={16} /> {t('Delete card')}
-          </button>
+          <AsyncButton className="btn danger" icon={<Trash2 size={16} />} onRun={() => onDelete(card.id)}>
+            {t('Delete card')}
+          </AsyncButton>
           <button type="button" className="btn" onClick={() => onEdit(card)}>
             <Pencil size={16} /> {t('Edit')}
           </button>
-          <button type="button" className="btn" onClick={() => onExportPDF(card.id)}>
-            <FileDown size={16} /> {t('Export PDF')}
-          </button>
+          <AsyncButton className="btn" icon={<FileDown size={16} />} onRun={() => onExportPDF(card.id)}>
+            {t('Export PDF')}
+          </AsyncButton>
           {card.status !== 'frozen' ? (
-            <button type="button" className="btn" onClick={() => onFreeze(card.id)}>
-              <Snowflake size={16} /> {t('Freeze')}
-            </button>
+            <AsyncButton className="btn" icon={<Snowflake size={16} />} onRun={() => onFreeze(card.id)}>
+              {t('Freeze')}
+            </AsyncButton>
           ) : (
-            <button type="button" className="btn" onClick={() => onUnfreeze(card.id)}>
-              <Sun size={16} /> {t('Unfreeze')}
-            </button>
+            <AsyncButton className="btn" icon={<Sun size={16} />} onRun={() => onUnfreeze(card.id)}>
+              {t('Unfreeze')}
+            </AsyncButton>
           )}
         </div>
       </div>
+      {exportNotice}
       <div className="card-columns">
         <section className="panel details">
           <h2>{t('Details')}</h2>
@@ -101,7 +106,7 @@ export function CardView({ t, card, onEdit, onDelete, onExportPDF, onFreeze, onU
               <div className="photos small">
                 {photos.map((p, i) => (
                   <button key={p.id} type="button" className="thumb-btn" aria-label={`${t('Photos')} ${i + 1}`} onClick={() => setPhotoIndex(i)}>
-                    <img className="thumb80" src={p.dataUrl} alt="" />
+                    <PhotoImg t={t} className="thumb80" photo={p} alt="" />
                   </button>
                 ))}
               </div>

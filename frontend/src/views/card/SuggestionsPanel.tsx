@@ -4,6 +4,7 @@ import { App, type Candidate, type ScoreExplanation, type SuggestOptions, type S
 import { countText, type Translate } from '../../i18n';
 import { rowKeys } from '../../components/rowKeys';
 import { ScoreBreakdown } from '../../components/ScoreBreakdown';
+import { AsyncButton } from '../../components/AsyncButton';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { effectiveAge, fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
@@ -16,13 +17,14 @@ export interface SuggestionsPanelProps {
   suggestions: Suggestion[];
   options: SuggestOptions;
   selectedId: number;
-  onOptionsChange: (o: SuggestOptions, reload: boolean) => void;
-  onReload: () => void;
+  /** Applies new options; with `reload` the list is fetched again with them. */
+  onOptionsChange: (o: SuggestOptions, reload: boolean) => Promise<void> | void;
+  onReload: () => Promise<void> | void;
   onSelect: (id: number) => void;
-  onCompare: (partnerId: number) => void;
-  onManageMeetings: (partnerId: number) => void;
+  onCompare: (partnerId: number) => Promise<void> | void;
+  onManageMeetings: (partnerId: number) => Promise<void> | void;
   onReject: (partnerId: number) => void;
-  onUnreject: (partnerId: number) => void;
+  onUnreject: (partnerId: number) => Promise<void> | void;
 }
 
 function deltaFromInput(text: string): number | null {
@@ -40,14 +42,19 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
   const meetingsOk = canManageMeetings(card, selected);
   const breakdown = useBreakdowns(card.id, suggestions);
   const header = (column: string, label: string) => <SortableHeader column={column} label={t(label)} sort={sort} onSort={setSort} />;
+  // The age window as typed; it reaches the options only on "Apply".
+  const [younger, setYounger] = useState(String(options.customAgeMinDelta ?? ''));
+  const [older, setOlder] = useState(String(options.customAgeMaxDelta ?? ''));
+  const apply = () =>
+    p.onOptionsChange({ ...options, customAgeMinDelta: deltaFromInput(younger), customAgeMaxDelta: deltaFromInput(older) }, true);
 
   return (
     <section className="panel suggestions">
       <div className="panel-title">
         <h2>{t('Suggestions')}</h2>
-        <button type="button" className="btn small" onClick={p.onReload}>
-          <RefreshCw size={14} /> {t('Refresh suggestions')}
-        </button>
+        <AsyncButton className="btn small" icon={<RefreshCw size={14} />} onRun={p.onReload}>
+          {t('Refresh suggestions')}
+        </AsyncButton>
       </div>
       <div className="options-bar">
         <label className="check">
@@ -69,8 +76,8 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
           <input
             type="number"
             name="customAgeMinDelta"
-            value={options.customAgeMinDelta ?? ''}
-            onChange={(e) => p.onOptionsChange({ ...options, customAgeMinDelta: deltaFromInput(e.target.value) }, false)}
+            value={younger}
+            onChange={(e) => setYounger(e.target.value)}
           />
         </label>
         <label className="field narrow">
@@ -78,13 +85,13 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
           <input
             type="number"
             name="customAgeMaxDelta"
-            value={options.customAgeMaxDelta ?? ''}
-            onChange={(e) => p.onOptionsChange({ ...options, customAgeMaxDelta: deltaFromInput(e.target.value) }, false)}
+            value={older}
+            onChange={(e) => setOlder(e.target.value)}
           />
         </label>
-        <button type="button" className="btn" onClick={p.onReload}>
+        <AsyncButton className="btn" onRun={apply}>
           {t('Apply')}
-        </button>
+        </AsyncButton>
       </div>
       {suggestions.length === 0 ? (
         <div className="muted">{t('No suggestions')}</div>
@@ -131,8 +138,8 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
                           onChange={() => p.onSelect(id)}
                         />
                       </td>
-                      <td className={cls}>
-                        <bdi>{fullName(s.candidate)}</bdi>
+                      <td className={`has-ell ${cls}`} title={fullName(s.candidate)}>
+                        <bdi className="ell">{fullName(s.candidate)}</bdi>
                       </td>
                       <td>{effectiveAge(s.candidate) || '—'}</td>
                       <td>
@@ -191,24 +198,23 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
         </>
       )}
       <div className="actions under">
-        <button type="button" className="btn" disabled={!selected} onClick={() => p.onCompare(selectedId)}>
+        <AsyncButton className="btn" disabled={!selected} onRun={() => p.onCompare(selectedId)}>
           {t('Show match')}
-        </button>
-        <button
-          type="button"
+        </AsyncButton>
+        <AsyncButton
           className="btn primary"
           disabled={!meetingsOk}
           title={selected && !meetingsOk ? t('Cannot start meetings while busy') : undefined}
-          onClick={() => p.onManageMeetings(selectedId)}
+          onRun={() => p.onManageMeetings(selectedId)}
         >
           {t('Manage meetings')}
-        </button>
+        </AsyncButton>
         <button type="button" className="btn danger" disabled={!selected} onClick={() => p.onReject(selectedId)}>
           {t('Reject match')}
         </button>
-        <button type="button" className="btn" disabled={!canUnreject(selected)} onClick={() => p.onUnreject(selectedId)}>
+        <AsyncButton className="btn" disabled={!canUnreject(selected)} onRun={() => p.onUnreject(selectedId)}>
           {t('Unreject match')}
-        </button>
+        </AsyncButton>
       </div>
       {selected && selected.priorPairStatus === 'rejected' && (selected.rejectReason || selected.rejectNotes) ? (
         <div className="rejection-box">

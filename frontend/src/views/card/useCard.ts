@@ -1,48 +1,92 @@
 import { useRef, useState } from 'react';
-import { App, type Candidate, type Photo } from '../../backend';
+import { App, errorText, type Candidate, type Photo } from '../../backend';
 import type { Nav } from '../nav';
 import type { SearchStore } from '../search/useSearch';
 import type { MatchingStore } from '../matching/useMatching';
 import { editableCopy, newCandidate } from '../card-editor/newCandidate';
 import { readAsDataURL } from '../card-editor/readFile';
+import { hasUnsavedChanges, keepTyped, withoutEmptyReferences } from '../card-editor/unsaved';
+import { photoProblem, readHead } from '../card-editor/photoCheck';
 
 export type CardStore = ReturnType<typeof useCard>;
+
+/** One chosen file on its way to the card. */
+export interface Upload {
+  key: number;
+  name: string;
+  state: 'waiting' | 'sending' | 'done' | 'refused';
+  /** Why it was refused: the page's own check (a dictionary key) or the backend's message. */
+  message?: string;
+}
+
+let uploadKey = 0;
 
 /**
  * The card shown in the card view and the copy open in the editor, with everything that changes
  * a card. `matching` is a getter because the suggestions are built after the card store.
  */
 export function useCard(nav: Nav, t: (key: string) => string, search: SearchStore, matching: () => MatchingStore) {
-  const [edited, setEdited] = useState<Candidate | null>(null);
+  const [edited, setEditedState] = useState<Candidate | null>(null);
   const [open, setOpenState] = useState<Candidate | null>(null);
+  const [uploads, setUploads] = useState<Upload[]>([]);
+  const [exported, setExported] = useState('');
   // Handlers that run after awaits must see the card of now.
   const openRef = useRef(open);
   openRef.current = open;
+  const editedRef = useRef(edited);
+  editedRef.current = edited;
+  // The card as the editor received it; what differs from it is the user's unsaved work.
+  const pristineRef = useRef<Candidate | null>(null);
   const tRef = useRef(t);
   tRef.current = t;
 
   const setOpen = (card: Candidate | null) => {
     openRef.current = card;
     setOpenState(card);
+    setExported('');
+  };
+
+  const setEdited = (card: Candidate | null) => {
+    editedRef.current = card;
+    setEditedState(card);
+  };
+
+  const beginEdit = (card: Candidate) => {
+    pristineRef.current = card;
+    setUploads([]);
+    setEdited(card);
+  };
+
+  const unsaved = () => hasUnsavedChanges(pristineRef.current, editedRef.current);
+
+  /** Whether the editor may be left: nothing typed is unsaved, or the user lets it go. */
+  const mayLeave = () => {
+    if (!unsaved()) return true;
+    if (!window.confirm(tRef.current('confirm.discard_changes'))) return false;
+    pristineRef.current = null;
+    return true;
   };
 
   const reloadOpen = async () => {
     const current = openRef.current;
     if (!current || !current.id) return;
     try {
-      setOpen(await App.GetCandidate(current.id));
+      const card = await App.GetCandidate(current.id);
+      openRef.current = card;
+      setOpenState(card);
     } catch {
       // The card stays as last shown; the next action will report a real problem.
     }
   };
 
   const startNew = () => {
-    setEdited(newCandidate());
+    if (nav.current() === 'form' && !mayLeave()) return;
+    beginEdit(newCandidate());
     nav.show('form');
   };
 
   const startEdit = (card: Candidate) => {
-    setEdited(editableCopy(card));
+    beginEdit(editableCopy(card));
     nav.show('form');
   };
 
@@ -53,6 +97,7 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
     try {
       await App.DeleteCandidate(id);
       setOpen(null);
+      pristineRef.current = null;
       setEdited(null);
       nav.show('search');
       await search.run();
@@ -63,7 +108,8 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
 
   /** Throws on failure: the editor shows it in its own line. */
   const save = async (card: Candidate) => {
-    const stored = await App.UpsertCandidate(card);
+    const stored = await App.UpsertCandidate(withoutEmptyReferences(card));
+    pristineRef.current = null;
     setOpen(stored);
     nav.show('card');
     void search.run();
@@ -71,8 +117,12 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
     void matching().reloadSuggestions();
   };
 
+  // The backend changed the stored card under the editor: take what it owns, keep what was typed.
   const reloadEdited = async (id: number) => {
-    setEdited(editableCopy(await App.GetCandidate(id)));
+    const stored = editableCopy(await App.GetCandidate(id));
+    const current = editedRef.current;
+    pristineRef.current = pristineRef.current ? keepTyped(pristineRef.current, stored) : stored;
+    setEdited(current && current.id === id ? keepTyped(current, stored) : stored);
   };
 
   const setEditedStatus = async (id: number, frozen: boolean) => {
@@ -87,7 +137,9 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
   const setOpenStatus = async (id: number, frozen: boolean) => {
     try {
       await (frozen ? App.FreezeCandidate(id) : App.UnfreezeCandidate(id));
-      setOpen(await App.GetCandidate(id));
+      const card = await App.GetCandidate(id);
+      openRef.current = card;
+      setOpenState(card);
     } catch {
       // The card view keeps what it shows when the status cannot be changed.
     }
@@ -95,15 +147,28 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
 
   const addPhotos = async (id: number, files: File[]) => {
     if (!id || files.length === 0) return;
-    // A photo the store refuses (too large, not an image) is reported; the others still go in.
-    for (const file of files) {
+    const batch: Upload[] = files.map((f) => ({ key: ++uploadKey, name: f.name, state: 'waiting' }));
+    const update = (key: number, change: Partial<Upload>) =>
+      setUploads((list) => list.map((u) => (u.key === key ? { ...u, ...change } : u)));
+    setUploads(batch);
+    // Each file stands alone: one refused file does not keep the others from the card.
+    for (let i = 0; i < files.length; i++) {
+      const file = files[i];
+      const key = batch[i].key;
       try {
-        const data = await readAsDataURL(file);
-        await App.AddCandidatePhotoBase64(id, file.name, data);
+        const problem = photoProblem(file.size, await readHead(file));
+        if (problem) {
+          update(key, { state: 'refused', message: problem });
+          continue;
+        }
+        update(key, { state: 'sending' });
+        await App.AddCandidatePhotoBase64(id, file.name, await readAsDataURL(file));
+        update(key, { state: 'done' });
       } catch (err) {
-        nav.fail(err);
+        update(key, { state: 'refused', message: errorText(err) });
       }
     }
+    setUploads((list) => list.filter((u) => u.state !== 'done'));
     try {
       await reloadEdited(id);
     } catch (err) {
@@ -113,6 +178,7 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
 
   const deletePhoto = async (id: number, photo: Photo) => {
     if (!id) return;
+    if (!window.confirm(tRef.current('Delete this photo?'))) return;
     try {
       await App.DeleteCandidatePhoto(photo.id);
       await reloadEdited(id);
@@ -121,10 +187,11 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
     }
   };
 
+  /** Writes the card's document; where it went is shown with the way to open it. */
   const exportPDF = async (id: number) => {
     try {
       const path = await App.ExportCandidatePDF(id);
-      if (path) await App.OpenExternalURL(path);
+      if (path) setExported(path);
     } catch (err) {
       nav.fail(err);
     }
@@ -133,6 +200,8 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
   return {
     edited,
     setEdited,
+    unsaved: hasUnsavedChanges(pristineRef.current, edited),
+    mayLeave,
     open,
     openRef,
     setOpen,
@@ -144,8 +213,20 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
     save,
     setEditedStatus,
     setOpenStatus,
+    uploads,
     addPhotos,
     deletePhoto,
+    exported,
+    dismissExport: () => setExported(''),
     exportPDF,
   };
+}
+
+/** Opens an exported file with the system's viewer; a failure goes to the error strip. */
+export async function openExported(nav: Nav, path: string) {
+  try {
+    await App.OpenExternalURL(path);
+  } catch (err) {
+    nav.fail(err);
+  }
 }

@@ -1,7 +1,9 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { FileDown } from 'lucide-react';
 import { App, type Candidate, type CompareResult, type ScoreExplanation } from '../../backend';
 import type { Translate } from '../../i18n';
+import { AsyncButton } from '../../components/AsyncButton';
+import { PhotoImg } from '../../components/PhotoImg';
 import { BackArrow } from '../../components/BackArrow';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
 import { ScoreBreakdown } from '../../components/ScoreBreakdown';
@@ -12,12 +14,14 @@ interface Props {
   t: Translate;
   comparison: CompareResult | null;
   onBack: () => void;
-  onExportPDF: (a: number, b: number) => void;
-  onManageMeetings: (partnerId: number) => void;
+  onExportPDF: (a: number, b: number) => Promise<void> | void;
+  onManageMeetings: (partnerId: number) => Promise<void> | void;
   onReject: (partnerId: number) => void;
+  /** Where the last export went, under the buttons. */
+  exportNotice?: ReactNode;
 }
 
-export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetings, onReject }: Props) {
+export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetings, onReject, exportNotice }: Props) {
   const [viewer, setViewer] = useState<{ who: 'a' | 'b'; index: number }>({ who: 'a', index: -1 });
   const [explanation, setExplanation] = useState<ScoreExplanation | null>(null);
   const idA = comparison?.a?.id ?? 0;
@@ -67,7 +71,7 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
               aria-label={`${t('Photos')} ${i + 1}`}
               onClick={() => setViewer({ who, index: i })}
             >
-              <img className="thumb80" src={p.dataUrl} alt="" />
+              <PhotoImg t={t} className="thumb80" photo={p} alt="" />
             </button>
           ))}
         </div>
@@ -89,22 +93,22 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
     <div className="view compare-view">
       <div className="actions">
         {back}
-        <button type="button" className="btn" onClick={() => a.id && b.id && onExportPDF(a.id, b.id)}>
-          <FileDown size={16} /> {t('Export PDF')}
-        </button>
-        <button
-          type="button"
+        <AsyncButton className="btn" icon={<FileDown size={16} />} onRun={() => (a.id && b.id ? onExportPDF(a.id, b.id) : undefined)}>
+          {t('Export PDF')}
+        </AsyncButton>
+        <AsyncButton
           className="btn primary"
           disabled={!startOk}
           title={startOk ? undefined : t('Cannot start meetings while busy')}
-          onClick={() => onManageMeetings(b.id)}
+          onRun={() => onManageMeetings(b.id)}
         >
           {t('Manage meetings')}
-        </button>
+        </AsyncButton>
         <button type="button" className="btn danger" onClick={() => onReject(b.id)}>
           {t('Reject match')}
         </button>
       </div>
+      {exportNotice}
       <section className="panel score-panel">
         <div className="muted">{t('Compatibility')}</div>
         <div className={`score ${scoreClass(score)}`}>{score}%</div>

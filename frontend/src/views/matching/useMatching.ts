@@ -14,6 +14,7 @@ export function useMatching(nav: Nav, search: SearchStore, card: CardStore) {
   const [selectedId, setSelectedId] = useState(0);
   const [comparison, setComparison] = useState<CompareResult | null>(null);
   const [rejectFor, setRejectFor] = useState(0);
+  const [exported, setExported] = useState('');
   const optionsRef = useRef(options);
   optionsRef.current = options;
   const selectedRef = useRef(selectedId);
@@ -56,9 +57,11 @@ export function useMatching(nav: Nav, search: SearchStore, card: CardStore) {
     }
   };
 
+  /** Options take effect here only: a background reload uses what was last applied. */
   const changeOptions = (o: SuggestOptions, reload: boolean) => {
+    optionsRef.current = o;
     setOptions(o);
-    if (reload) void reloadSuggestions(o);
+    if (reload) return reloadSuggestions(o);
   };
 
   const compareWith = async (partnerId: number) => {
@@ -68,6 +71,7 @@ export function useMatching(nav: Nav, search: SearchStore, card: CardStore) {
       const res = await App.CompareCandidates(current.id, partnerId);
       const [pa, pb] = await Promise.all([App.ListCandidatePhotos(res.a.id), App.ListCandidatePhotos(res.b.id)]);
       setComparison({ ...res, a: { ...res.a, photos: pa ?? [] }, b: { ...res.b, photos: pb ?? [] } });
+      setExported('');
       nav.show('compare');
     } catch {
       // A comparison that cannot be made leaves the card view as it is.
@@ -105,7 +109,7 @@ export function useMatching(nav: Nav, search: SearchStore, card: CardStore) {
   const exportComparePDF = async (a: number, b: number) => {
     try {
       const path = await App.ExportComparePDF(a, b);
-      if (path) await App.OpenExternalURL(path);
+      if (path) setExported(path);
     } catch (err) {
       nav.fail(err);
     }
@@ -128,6 +132,8 @@ export function useMatching(nav: Nav, search: SearchStore, card: CardStore) {
     compareWith,
     confirmReject,
     unreject,
+    exported,
+    dismissExport: () => setExported(''),
     exportComparePDF,
   };
 }

@@ -2,8 +2,10 @@ import { useMemo, useState } from 'react';
 import { Pencil, Trash2 } from 'lucide-react';
 import type { Meeting } from '../../backend';
 import { countText, type Translate } from '../../i18n';
+import { AsyncButton } from '../../components/AsyncButton';
 import { BackArrow } from '../../components/BackArrow';
-import { DateInput } from '../../components/DateInput';
+import { DateInput, TimeInput } from '../../components/DateInput';
+import { textDir } from '../../components/textDir';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
@@ -23,13 +25,13 @@ import { k } from '../../i18n';
 interface Props {
   t: Translate;
   open: OpenPair | null;
-  onBack: () => void;
+  onBack: () => Promise<void> | void;
   /** Stores the meeting and reloads the list; rejects when it could not be stored. */
   onSaveMeeting: (m: Meeting) => Promise<void>;
-  onDeleteMeeting: (id: number) => void;
-  onInterested: () => void;
-  onDrop: () => void;
-  onDeletePair: () => void;
+  onDeleteMeeting: (id: number) => Promise<void> | void;
+  onInterested: () => Promise<void> | void;
+  onDrop: () => Promise<void> | void;
+  onDeletePair: () => Promise<void> | void;
 }
 
 /** One pair's meetings: the editor, the list and the buttons that end the match. */
@@ -39,9 +41,9 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
   const meetings = open?.meetings;
   const sorted = useMemo(() => sortRows(meetings ?? [], sort.column, sort.dir, meetingExtractors), [meetings, sort]);
   const back = (
-    <button type="button" className="btn" onClick={onBack}>
-      <BackArrow /> {t('Back')}
-    </button>
+    <AsyncButton className="btn" icon={<BackArrow />} onRun={onBack}>
+      {t('Back')}
+    </AsyncButton>
   );
   if (!open) {
     return (
@@ -54,29 +56,28 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
   const { pair, a, b } = open;
   const edit = (key: keyof MeetingDraft, value: string) => setDraft({ ...draft, [key]: value });
   const when = splitWhen(draft.when);
-  const save = () => {
+  const save = () =>
     onSaveMeeting(meetingFromDraft(draft, pair.id)).then(
       () => setDraft(emptyDraft),
       () => {
         // The editor keeps what was typed, so the matchmaker can try again.
       },
     );
-  };
   const header = (column: string, label: string) => <SortableHeader column={column} label={t(label)} sort={sort} onSort={setSort} />;
 
   return (
     <div className="view meetings-view">
       <div className="actions top-bar">
         {back}
-        <button type="button" className="btn primary" onClick={onInterested}>
+        <AsyncButton className="btn primary" onRun={onInterested}>
           {t('Interested in marriage')}
-        </button>
-        <button type="button" className="btn" onClick={onDrop}>
+        </AsyncButton>
+        <AsyncButton className="btn" onRun={onDrop}>
           {t('Drop match')}
-        </button>
-        <button type="button" className="btn danger" onClick={onDeletePair}>
+        </AsyncButton>
+        <AsyncButton className="btn danger" onRun={onDeletePair}>
           {t('Delete match')}
-        </button>
+        </AsyncButton>
       </div>
       <section className="panel pair-title">
         <h2>{t('Manage meetings')}</h2>
@@ -92,7 +93,7 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
           <h2>{draft.id ? t('Edit meeting') : t('New meeting')}</h2>
           <label className="field">
             <span>{t('Title')}</span>
-            <input name="title" dir="auto" value={draft.title} onChange={(e) => edit('title', e.target.value)} />
+            <input name="title" dir={textDir(draft.title)} value={draft.title} onChange={(e) => edit('title', e.target.value)} />
           </label>
           <label className="field">
             <span>{t('Color')}</span>
@@ -109,23 +110,24 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
                 label={t('Date and time')}
                 onChange={(date) => edit('when', joinWhen(date, when.time))}
               />
-              <input
-                type="time"
+              <TimeInput
+                key={`t${draft.id}`}
                 name="whenTime"
-                aria-label={t('Time')}
                 value={when.time}
-                onChange={(e) => edit('when', joinWhen(when.date, e.target.value))}
+                placeholder={t('Time format')}
+                label={t('Time')}
+                onChange={(time) => edit('when', joinWhen(when.date, time))}
               />
             </div>
           </div>
           <label className="field">
             <span>{t('Notes')}</span>
-            <textarea name="body" dir="auto" rows={4} value={draft.body} onChange={(e) => edit('body', e.target.value)} />
+            <textarea name="body" dir={textDir(draft.body)} rows={4} value={draft.body} onChange={(e) => edit('body', e.target.value)} />
           </label>
           <div className="actions">
-            <button type="button" className="btn primary" onClick={save}>
+            <AsyncButton className="btn primary" onRun={save}>
               {t('Save meeting')}
-            </button>
+            </AsyncButton>
           </div>
         </section>
         <section className="panel meeting-list">
@@ -157,9 +159,9 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
                         <button type="button" className="btn small" onClick={() => setDraft(draftFromMeeting(m))}>
                           <Pencil size={14} /> {t('Edit')}
                         </button>
-                        <button type="button" className="btn small danger" onClick={() => onDeleteMeeting(m.id)}>
-                          <Trash2 size={14} /> {t('Delete')}
-                        </button>
+                        <AsyncButton className="btn small danger" icon={<Trash2 size={14} />} onRun={() => onDeleteMeeting(m.id)}>
+                          {t('Delete')}
+                        </AsyncButton>
                       </td>
                     </tr>
                   ))}

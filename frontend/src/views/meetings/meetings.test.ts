@@ -71,6 +71,8 @@ describe('meeting time in the list and the editor', () => {
     expect(formatMeetingTime('someday')).toBe('someday');
     expect(splitWhen('2024-05-01T20:30')).toEqual({ date: '2024-05-01', time: '20:30' });
     expect(joinWhen('2024-05-01', '')).toBe('2024-05-01T00:00');
-    expect(joinWhen('', '20:30')).toBe('');
+    expect(joinWhen('', '20:30')).toBe('T20:30');
+    expect(splitWhen('T20:30')).toEqual({ date: '', time: '20:30' });
+    expect(localInputToUTC('T20:30')).toBe('');
   });
 });

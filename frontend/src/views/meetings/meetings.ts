@@ -61,9 +61,13 @@ export function splitWhen(when: string): { date: string; time: string } {
   return { date, time };
 }
 
-/** Without a date there is no time to store; a date without a time is taken at midnight. */
+/**
+ * A date without a time is taken at midnight. A time typed before its date is kept in the
+ * editor ("T20:30") but is no moment yet, so nothing is stored for it.
+ */
 export function joinWhen(date: string, time: string): string {
-  return date ? `${date}T${time || '00:00'}` : '';
+  if (date) return `${date}T${time || '00:00'}`;
+  return time ? `T${time}` : '';
 }
 
 export function draftFromMeeting(m: Meeting): MeetingDraft {

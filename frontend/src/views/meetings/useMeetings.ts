@@ -1,5 +1,6 @@
 import { useRef, useState } from 'react';
 import { App, type Meeting, type Pair } from '../../backend';
+import type { Translate } from '../../i18n';
 import { fullName } from '../../components/status';
 import type { Nav } from '../nav';
 import type { SearchStore } from '../search/useSearch';
@@ -11,12 +12,16 @@ import type { OpenPair } from './meetings';
 export type MeetingsStore = ReturnType<typeof useMeetings>;
 
 /** The active pairs, and the one pair open with its cards and meetings. */
-export function useMeetings(nav: Nav, search: SearchStore, card: CardStore, matching: MatchingStore) {
+export function useMeetings(nav: Nav, t: Translate, search: SearchStore, card: CardStore, matching: MatchingStore) {
   const [activePairs, setActivePairs] = useState<Pair[]>([]);
   const [activeNames, setActiveNames] = useState<Record<number, string>>({});
   const [openPair, setOpenPair] = useState<OpenPair | null>(null);
+  // Back from a pair returns to where it was opened from.
+  const [from, setFrom] = useState<'card' | 'active'>('card');
   const pairRef = useRef(openPair);
   pairRef.current = openPair;
+  const tRef = useRef(t);
+  tRef.current = t;
 
   const openActive = async () => {
     try {
@@ -58,6 +63,7 @@ export function useMeetings(nav: Nav, search: SearchStore, card: CardStore, matc
       await showPair(pair);
       await card.reloadOpen();
       void search.run();
+      setFrom('card');
       nav.show('meetings');
     } catch (err) {
       nav.fail(err);
@@ -67,6 +73,7 @@ export function useMeetings(nav: Nav, search: SearchStore, card: CardStore, matc
   const openPairById = async (pairId: number) => {
     try {
       await showPair(await App.GetPair(pairId));
+      setFrom('active');
       nav.show('meetings');
     } catch {
       // Failures in the meetings views leave them as they are.
@@ -87,6 +94,7 @@ export function useMeetings(nav: Nav, search: SearchStore, card: CardStore, matc
   };
 
   const deleteMeeting = async (id: number) => {
+    if (!window.confirm(tRef.current('Delete this meeting?'))) return;
     try {
       await App.DeleteMeeting(id);
       await reloadMeetings();
@@ -112,6 +120,7 @@ export function useMeetings(nav: Nav, search: SearchStore, card: CardStore, matc
   const endPair = async (drop: boolean) => {
     const current = pairRef.current;
     if (!current) return;
+    if (!window.confirm(tRef.current(drop ? 'confirm.drop_match' : 'confirm.delete_match'))) return;
     try {
       await (drop ? App.DropPair(current.pair.id) : App.DeletePair(current.pair.id));
       nav.show('search');
@@ -121,7 +130,15 @@ export function useMeetings(nav: Nav, search: SearchStore, card: CardStore, matc
     }
   };
 
+  const back = async () => {
+    if (from !== 'active') return nav.show('card');
+    await openActive();
+    // A list that cannot be reloaded is still the place to return to.
+    if (nav.current() === 'meetings') nav.show('active');
+  };
+
   return {
+    back,
     activePairs,
     activeNames,
     openPair,

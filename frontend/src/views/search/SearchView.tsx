@@ -239,12 +239,12 @@ const ResultRow = memo(function ResultRow({ c, t, onOpen, onDelete }: RowProps) 
       onClick={() => onOpen(c.id)}
       onKeyDown={rowKeys(() => onOpen(c.id))}
     >
-      <td className="name-cell">
-        <div className={`name ${cls}`}>
+      <td className="name-cell has-ell">
+        <div className={`name ell ${cls}`} title={fullName(c)}>
           <bdi>{fullName(c)}</bdi>
         </div>
         {c.matchPartnerName ? (
-          <div className={`sub ${cls}`}>
+          <div className={`sub ell ${cls}`}>
             ↔ <bdi>{c.matchPartnerName}</bdi>
           </div>
         ) : null}

@@ -1,0 +1,27 @@
+import { FolderOpen, X } from 'lucide-react';
+import type { Translate } from '../i18n';
+
+interface Props {
+  t: Translate;
+  path: string;
+  onOpen: (path: string) => void;
+  onDismiss: () => void;
+}
+
+/** Where an exported document went, with the way to open it. */
+export function ExportNotice({ t, path, onOpen, onDismiss }: Props) {
+  return (
+    <div className="export-notice" role="status">
+      <span>{t('The PDF was saved to')}</span>{' '}
+      <bdi className="path" dir="ltr" title={path}>
+        {path}
+      </bdi>
+      <button type="button" className="btn small" onClick={() => onOpen(path)}>
+        <FolderOpen size={14} /> {t('Open file')}
+      </button>
+      <button type="button" className="btn ghost icon small" aria-label={t('Close')} onClick={onDismiss}>
+        <X size={14} />
+      </button>
+    </div>
+  );
+}
