@@ -305,6 +305,26 @@ TEST(Restore, RoundTripBringsBackEveryRowAndFile) {
   EXPECT_FALSE(fs::exists(f.layout.configDir / "restore-staging"));
 }
 
+TEST(Restore, ABackupOfTheFirstReleaseIsTakenAndMigrated) {
+  DataFolder f;
+  testsupport::TempHome tmp;
+  const fs::path oldDB = tmp.Root() / "old.db";
+  {
+    SQLite::Database d(oldDB.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    d.exec(store::BaseSchema());
+    d.exec("INSERT INTO candidates(first_name, created_at, updated_at) VALUES('Old', 'c', 'u')");
+  }
+  const fs::path zip = tmp.Root() / "old.zip";
+  craft(zip, {{{"kelvarinth.db", slurp(oldDB)}}, [](Manifest& m) { m.counts.cards = 1; }});
+  const Staged staged = Stage(f.layout, zip, f.options());
+  Swap(f.layout, staged, f.options());
+  Finish(f.layout);
+  auto db = store::Store::Open(f.layout.Database());
+  db->With([](SQLite::Database& d) {
+    EXPECT_EQ(d.execAndGet("SELECT first_name || '/' || private_notes FROM candidates").getString(), "Old/");
+  });
+}
+
 const std::vector<std::string> kSteps = {"validate", "journal", "aside", "move-in", "moved"};
 
 TEST(Restore, AFailureAtAnyStepPutsTheDataBackAsItWas) {

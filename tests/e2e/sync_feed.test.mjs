@@ -182,7 +182,7 @@ test('the help menu opens the about, help guide and licence dialogs, and each cl
   assert.ok((await guide.locator('.shabbat').textContent()).includes('נא לא להשתמש בתוכנה זו בשבת וימים טובים. תודה.'));
   assert.equal(await guide.locator('section.help-section').count(), 8);
   assert.equal(await guide.locator('section.help-section ol li').count(), 4);
-  assert.ok((await guide.locator('section.tip').textContent()).includes('~/.config/kelvarinth'));
+  assert.ok((await guide.locator('section.tip').textContent()).includes('שמירת גיבוי…'), 'the tip points to the backup section');
   await screenshot(page, 'help-he');
   // A click on the backdrop closes it.
   await page.mouse.click(5, 300);
