@@ -33,12 +33,15 @@ std::vector<std::string> columns(SQLite::Database& db, const std::string& table)
 
 void expectCurrentSchema(SQLite::Database& db) {
   EXPECT_EQ(names(db, "table"), (std::set<std::string>{"candidates", "references_tbl", "match_pairs", "meetings",
-                                                         "candidate_photos"}));
+                                                         "candidate_photos", "candidate_search",
+                                                         "candidate_search_stale"}));
   EXPECT_EQ(names(db, "index"),
             (std::set<std::string>{"idx_candidates_gender", "idx_candidates_status", "idx_candidates_city",
                                    "idx_candidates_name", "idx_refs_candidate", "idx_pairs_status", "idx_pairs_a",
-                                   "idx_pairs_b", "idx_meetings_pair", "idx_cand_photos",
+                                   "idx_pairs_b", "idx_meetings_pair", "idx_cand_photos", "idx_search_phone_a",
+                                   "idx_search_phone_b", "idx_search_email", "idx_search_name",
                                    "idx_candidates_external_id"}));
+  EXPECT_EQ(names(db, "trigger"), (std::set<std::string>{"trg_search_insert", "trg_search_update", "trg_search_delete"}));
   // The import's lookup by web identifier must not read the whole table.
   SQLite::Statement plan(db, "EXPLAIN QUERY PLAN SELECT id FROM candidates WHERE external_id=? LIMIT 1");
   ASSERT_TRUE(plan.executeStep());
@@ -81,6 +84,7 @@ TEST(StoreTest, FileOfTheFirstReleaseIsMigratedAndKeepsItsRows) {
   auto s = Store::Open(path);
   auto lease = s->Acquire();
   expectCurrentSchema(lease.Db());
+  EXPECT_EQ(count(lease.Db(), "candidate_search_stale"), 2) << "the cards of an old file await their search copies";
   SQLite::Statement q(lease.Db(),
                       "SELECT first_name, city, kehillah, want_kehillah, private_notes FROM candidates ORDER BY id");
   ASSERT_TRUE(q.executeStep());
