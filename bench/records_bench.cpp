@@ -5,11 +5,12 @@
 //                                         the JSON tree the bridge builds and through the direct writer
 //   records_bench duplicates CONFIG_HOME CALLS
 //                                         FindDuplicates for CALLS cards of the file as the editor
-//                                         holds them: worst and mean seconds a call
+//                                         holds them: worst, 95th percentile and mean seconds a call
 //   records_bench hebdate RUNS             best seconds of our conversion and ICU's, same dates
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,7 @@ class NullShell : public shell::Shell {
   void SetWindowTheme(Theme) override {}
   void OpenExternal(const std::string&) override {}
   std::string AskSavePath(const SaveDialog&) override { return ""; }
+  std::string AskOpenPath(const OpenDialog&) override { return ""; }
 };
 
 template <class T>
@@ -191,16 +193,17 @@ int duplicates(const std::string& configHome, int calls) {
     c.ID = 0;  // a new card typed again
     probes.push_back(std::move(c));
   }
-  double worst = 0, total = 0;
+  std::vector<double> times;
   std::size_t found = 0;
   for (const auto& c : probes) {
     const auto start = Clock::now();
     found += a.FindDuplicates(c).size();
-    const double t = secondsSince(start);
-    worst = std::max(worst, t);
-    total += t;
+    times.push_back(secondsSince(start));
   }
-  std::printf("%.6f %.6f %zu\n", worst, total / calls, found);
+  std::sort(times.begin(), times.end());
+  double total = 0;
+  for (double t : times) total += t;
+  std::printf("%.6f %.6f %.6f %zu\n", times.back(), times[times.size() * 95 / 100], total / calls, found);
   return 0;
 }
 

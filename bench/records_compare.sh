@@ -64,9 +64,9 @@ for n in 10000 50000; do
   done
 done
 
-read -r worst mean found < <("$BIN" duplicates "$WORK/home-50000" "$CALLS")
-printf '\nFindDuplicates at 50000 cards, %s calls: worst %.2f ms, mean %.2f ms (target < 20 ms), %s found\n' \
-  "$CALLS" "$(echo "$worst * 1000" | bc -l)" "$(echo "$mean * 1000" | bc -l)" "$found"
+read -r worst p95 mean found < <("$BIN" duplicates "$WORK/home-50000" "$CALLS")
+printf '\nFindDuplicates at 50000 cards, %s calls: mean %.2f ms, 95%% under %.2f ms, worst %.2f ms (target < 20 ms), %s found\n' \
+  "$CALLS" "$(echo "$mean * 1000" | bc -l)" "$(echo "$p95 * 1000" | bc -l)" "$(echo "$worst * 1000" | bc -l)" "$found"
 
 read -r ours icu days _ _ < <("$BIN" hebdate "$RUNS")
 printf '\nGregorianToJewish over %s days: ours %.4f s, ICU %.4f s, ICU/ours %.1fx\n' "$days" "$ours" "$icu" \
