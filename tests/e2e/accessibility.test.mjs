@@ -1,11 +1,13 @@
 // The page for a keyboard user, for both languages and both themes, and with names that carry
 // direction controls.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
 import { callApp, screenshot, startSession } from './harness.mjs';
 
-const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+// Evaluated through the debugging protocol: the page's content policy refuses injected script tags.
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 const MAN = { firstName: 'דוד', lastName: 'כהן', gender: 'male', birthDate: '1995-03-10', city: 'ירושלים', community: 'אשכנזי' };
 // A right-to-left override with no end: left alone it turns everything after it round.
@@ -223,7 +225,7 @@ test('every view in both languages and both themes passes axe without serious or
       await page.evaluate((s) => localStorage.setItem('kelvarinth.settings', JSON.stringify(s)), { language, theme });
       await page.reload();
       await page.locator(`html.${theme}[lang=${language}]`).waitFor();
-      await page.addScriptTag({ path: axePath });
+      await page.evaluate(axeSource);
       for (const [name, show, close] of VIEWS) {
         await show();
         // Let the fonts and the last layout settle before colours are measured.
