@@ -67,7 +67,7 @@ test('the editor warns of a possible duplicate and still saves', async () => {
   assert.match(await warning.textContent(), /כפילות אפשרית/);
   await page.fill('input[name=phone]', '050-1234567');
   await warning.locator('li', { hasText: 'אותו טלפון, אותו שם' }).waitFor();
-  await page.fill('input[name=birthDate]', '1995-03-10');
+  await page.fill('input[name=birthDate]', '10/03/1995');
   await warning.locator('li', { hasText: 'אותו טלפון, אותו שם ואותו תאריך לידה' }).waitFor();
   await screenshot(page, 'editor-duplicate-he');
 
