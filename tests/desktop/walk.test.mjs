@@ -205,10 +205,7 @@ test('search, a new card saved, its card view with suggestions', async () => {
   await type(await waitElement('input[name=firstName]'), 'דוד');
   await type(await find('input[name=lastName]'), 'כהן');
   await type(await find('input[name=city]'), 'ירושלים');
-  // The date input takes its value the way a picker would set it.
-  await script(
-    'const i = document.querySelector("input[name=birthDate]"); const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set; set.call(i, "1995-03-10"); i.dispatchEvent(new Event("input", { bubbles: true }));',
-  );
+  await type(await find('input[name=birthDate]'), '10/03/1995');
   await byText('[data-testid=hebrew-date]', 'תשנ״ה');
   await screenshot('desktop-editor-dark');
   await click(await byText('.card-editor .view-header button', 'שמירה'));
