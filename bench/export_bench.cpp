@@ -37,6 +37,7 @@ class FolderShell : public kelvarinth::shell::Shell {
   void SetWindowTheme(Theme) override {}
   void OpenExternal(const std::string&) override {}
   std::string AskSavePath(const SaveDialog& d) override { return (dir_ / d.suggestedName).string(); }
+  std::string AskOpenPath(const OpenDialog&) override { return ""; }
 
  private:
   fs::path dir_;

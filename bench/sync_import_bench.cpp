@@ -84,6 +84,7 @@ class QuietShell : public kelvarinth::shell::Shell {
   void SetWindowTheme(Theme) override {}
   void OpenExternal(const std::string&) override {}
   std::string AskSavePath(const SaveDialog&) override { return ""; }
+  std::string AskOpenPath(const OpenDialog&) override { return ""; }
 };
 
 nlohmann::json profiles(int n) {

@@ -224,7 +224,7 @@ export const en: Dictionary = {
   'help.s1.li3': 'Open a card from the search table: the suggested partners appear beside it. Select one and click "Show match" to compare the two.',
   'help.s1.li4': 'Click "Manage meetings" to start meetings between the two and record every meeting.',
   'help.s2.title': 'Candidate card',
-  'help.s2.p': 'A click on a row of the search table opens the card: the details, photos, notes and references on one side and the suggestions on the other. "Edit" changes the card, "Export PDF" writes it to a file and opens it, "Delete card" removes it for good after you confirm.',
+  'help.s2.p': 'A click on a row of the search table opens the card: the details, photos, notes and references on one side and the suggestions on the other. "Edit" changes the card, "Export PDF" writes it to a file and shows where it went, with a button that opens it, "Delete card" removes it for good after you confirm.',
   'help.s2.li1': 'The Hebrew birth date and the Hebrew age are worked out from the birth date by themselves.',
   'help.s2.li2': 'Matchmaker notes are shown in the comparison as well; private notes are for you and never appear in a comparison.',
   'help.s2.li3': '"Freeze" keeps a card out of the suggestions until you click "Unfreeze".',
