@@ -13,6 +13,9 @@ if(KELVARINTH_SANITIZE STREQUAL "fuzz")
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 elseif(KELVARINTH_SANITIZE)
-  add_compile_options(-fsanitize=${KELVARINTH_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # -O1 -g1 (after the build type's -O2 -g, so they win): g++ compiles with address and
+  # undefined checks about five times slower at -O2 than a plain build, at -O1 about as
+  # fast, and the reports keep file and line.
+  add_compile_options(-fsanitize=${KELVARINTH_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer -O1 -g1)
   add_link_options(-fsanitize=${KELVARINTH_SANITIZE})
 endif()
