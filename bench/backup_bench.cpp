@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "quiet_shell.hpp"
 #include "app/app.hpp"
 #include "backup/backup.hpp"
 #include "store/store.hpp"
@@ -27,20 +28,6 @@ namespace {
 using namespace kelvarinth;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-class QuietShell : public shell::Shell {
- public:
-  void LogError(const std::string& m) override { std::fprintf(stderr, "error: %s\n", m.c_str()); }
-  void LogInfo(const std::string&) override {}
-  void Quit() override {}
-  void Show() override {}
-  void Unminimise() override {}
-  bool Ready() const override { return true; }
-  void SetWindowTheme(Theme) override {}
-  void OpenExternal(const std::string&) override {}
-  std::string AskSavePath(const SaveDialog&) override { return ""; }
-  std::string AskOpenPath(const OpenDialog&) override { return ""; }
-};
 
 const std::vector<std::string> kNames = {"כהן", "לוי", "מזרחי", "פרץ", "ביטון", "דהן", "פרידמן", "שפירא", "גולדברג", "רוזנברג"};
 
@@ -109,7 +96,7 @@ int run(const fs::path& home, int runs) {
   backup::Create(layout, layout.Backups(), {.version = "bench", .now = std::chrono::system_clock::now(), .automatic = true});
 
   setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  QuietShell shell;
+  bench::QuietShell shell;
   app::App app(shell, app::DefaultDeployment());
   app.startup();
   app.WaitForAutomaticBackup();

@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "quiet_shell.hpp"
 #include "app/app.hpp"
 #include "photos/base64.hpp"
 
@@ -23,25 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace app = kelvarinth::app;
 namespace candidate = kelvarinth::candidate;
-
-// Saves every export under its suggested name in one folder.
-class FolderShell : public kelvarinth::shell::Shell {
- public:
-  explicit FolderShell(fs::path dir) : dir_(std::move(dir)) {}
-  void LogError(const std::string& m) override { std::cerr << "error: " << m << "\n"; }
-  void LogInfo(const std::string&) override {}
-  void Quit() override {}
-  void Show() override {}
-  void Unminimise() override {}
-  bool Ready() const override { return true; }
-  void SetWindowTheme(Theme) override {}
-  void OpenExternal(const std::string&) override {}
-  std::string AskSavePath(const SaveDialog& d) override { return (dir_ / d.suggestedName).string(); }
-  std::string AskOpenPath(const OpenDialog&) override { return ""; }
-
- private:
-  fs::path dir_;
-};
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -106,7 +88,7 @@ int run(const fs::path& photoDir, const fs::path& outDir, int repeat) {
   setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
 
-  FolderShell shell(outDir);
+  kelvarinth::bench::QuietShell shell(outDir);
   app::App a(shell, app::DefaultDeployment());
   a.startup();
   const std::int64_t idA = a.UpsertCandidate(david()).ID;

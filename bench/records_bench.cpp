@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "quiet_shell.hpp"
 #include "app/app.hpp"
 #include "candidate/json_writer.hpp"
 #include "hebdate/hebdate.hpp"
@@ -44,20 +45,6 @@ const std::vector<std::string> kCommunities = {"אשכנזי", "ספרדי", "ת
 const std::vector<std::string> kKehillot = {"חב\"ד", "ליטאי", "חסידי", "ברסלב", "דתי לאומי", "ספרדי ליטאי"};
 const std::vector<std::string> kOccupations = {"אברך", "מורה", "מהנדס תוכנה", "גננת", "רואה חשבון", "אחות",
                                                "סטודנט", "עורך דין", "מזכירה", "מתכנתת"};
-
-class NullShell : public shell::Shell {
- public:
-  void LogError(const std::string& m) override { std::fprintf(stderr, "error: %s\n", m.c_str()); }
-  void LogInfo(const std::string&) override {}
-  void Quit() override {}
-  void Show() override {}
-  void Unminimise() override {}
-  bool Ready() const override { return true; }
-  void SetWindowTheme(Theme) override {}
-  void OpenExternal(const std::string&) override {}
-  std::string AskSavePath(const SaveDialog&) override { return ""; }
-  std::string AskOpenPath(const OpenDialog&) override { return ""; }
-};
 
 template <class T>
 const T& pick(std::mt19937& rng, const std::vector<T>& v) {
@@ -145,7 +132,7 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 int search(const std::string& configHome, int runs, const std::string& query) {
   setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-  NullShell shell;
+  bench::QuietShell shell;
   app::App a(shell, app::DefaultDeployment());
   a.startup();
   candidate::SearchFilter f;
@@ -176,7 +163,7 @@ int search(const std::string& configHome, int runs, const std::string& query) {
 
 int duplicates(const std::string& configHome, int calls) {
   setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-  NullShell shell;
+  bench::QuietShell shell;
   app::App a(shell, app::DefaultDeployment());
   a.startup();
   std::vector<candidate::Candidate> probes;

@@ -17,6 +17,7 @@
 #include <map>
 #include <vector>
 
+#include "quiet_shell.hpp"
 #include "app/app.hpp"
 #include "fake_web.hpp"
 
@@ -73,20 +74,6 @@ extern "C" int sqlite3_step(sqlite3_stmt* stmt) {
 
 namespace {
 
-class QuietShell : public kelvarinth::shell::Shell {
- public:
-  void LogError(const std::string& m) override { fmt::print(stderr, "error: {}\n", m); }
-  void LogInfo(const std::string&) override {}
-  void Quit() override {}
-  void Show() override {}
-  void Unminimise() override {}
-  bool Ready() const override { return true; }
-  void SetWindowTheme(Theme) override {}
-  void OpenExternal(const std::string&) override {}
-  std::string AskSavePath(const SaveDialog&) override { return ""; }
-  std::string AskOpenPath(const OpenDialog&) override { return ""; }
-};
-
 nlohmann::json profiles(int n) {
   nlohmann::json list = nlohmann::json::array();
   for (int i = 0; i < n; ++i) {
@@ -137,7 +124,7 @@ Run runOnce(const nlohmann::json& answer, int n) {
   kelvarinth::fakes::FakeWeb fake;
   fake.Set("GET", "/api/sync/pull.php", kelvarinth::fakes::Answer::Json(answer));
   fake.Set("POST", "/api/sync/ack.php", kelvarinth::fakes::Answer::Json({{"ok", true}}));
-  QuietShell shell;
+  kelvarinth::bench::QuietShell shell;
   Run run{};
   {
     kelvarinth::app::App app(shell, kelvarinth::app::Deployment{fake.BaseURL(), std::string(48, 'a'), "", ""});

@@ -381,6 +381,30 @@ void GtkShell::SetWindowTheme(Theme theme) {
 
 void GtkShell::OpenExternal(const std::string& target) { launcher::OpenWithSystem(target); }
 
+namespace {
+
+// Runs a file chooser with one filter (none when the pattern is empty) and answers the chosen
+// path, or "" when the user cancels.
+std::string runChooser(GtkFileChooserNative* chooser, const std::string& filterName, const std::string& filterPattern) {
+  if (!filterPattern.empty()) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, filterName.c_str());
+    gtk_file_filter_add_pattern(filter, filterPattern.c_str());
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+  }
+  std::string path;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+    if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
+      path = chosen;
+      g_free(chosen);
+    }
+  }
+  g_object_unref(chooser);
+  return path;
+}
+
+}  // namespace
+
 std::string GtkShell::AskSavePath(const SaveDialog& dialog) {
   return onGtkThread([this, &dialog]() -> std::string {
     if (!impl_->gtkWindow) throw Error("app not ready");
@@ -388,19 +412,7 @@ std::string GtkShell::AskSavePath(const SaveDialog& dialog) {
         dialog.title.c_str(), GTK_WINDOW(impl_->gtkWindow), GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), dialog.suggestedName.c_str());
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, dialog.filterName.c_str());
-    gtk_file_filter_add_pattern(filter, dialog.filterPattern.c_str());
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
-    std::string path;
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-      if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
-        path = chosen;
-        g_free(chosen);
-      }
-    }
-    g_object_unref(chooser);
-    return path;
+    return runChooser(chooser, dialog.filterName, dialog.filterPattern);
   });
 }
 
@@ -409,21 +421,7 @@ std::string GtkShell::AskOpenPath(const OpenDialog& dialog) {
     if (!impl_->gtkWindow) throw Error("app not ready");
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
         dialog.title.c_str(), GTK_WINDOW(impl_->gtkWindow), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
-    if (!dialog.filterPattern.empty()) {
-      GtkFileFilter* filter = gtk_file_filter_new();
-      gtk_file_filter_set_name(filter, dialog.filterName.c_str());
-      gtk_file_filter_add_pattern(filter, dialog.filterPattern.c_str());
-      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
-    }
-    std::string path;
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-      if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
-        path = chosen;
-        g_free(chosen);
-      }
-    }
-    g_object_unref(chooser);
-    return path;
+    return runChooser(chooser, dialog.filterName, dialog.filterPattern);
   });
 }
 
