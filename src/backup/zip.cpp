@@ -39,8 +39,13 @@ void flushToDisk(const std::filesystem::path& path) {
 ZipWriter::ZipWriter(const std::filesystem::path& path) : path_(path) {
   a_ = archive_write_new();
   if (!a_) throw Error("backup: cannot start the archive");
-  if (archive_write_set_format_zip(a_) != ARCHIVE_OK) fail("zip format");
-  if (archive_write_open_filename(a_, path.c_str()) != ARCHIVE_OK) fail("open");
+  if (archive_write_set_format_zip(a_) != ARCHIVE_OK || archive_write_open_filename(a_, path.c_str()) != ARCHIVE_OK) {
+    // A constructor that throws runs no destructor: the writer is freed here or never.
+    const std::string why = archiveError(a_);
+    archive_write_free(a_);
+    a_ = nullptr;
+    throw Error("backup: write open: " + why);
+  }
 }
 
 ZipWriter::~ZipWriter() {
@@ -110,7 +115,13 @@ ZipReader::ZipReader(const std::filesystem::path& path) : path_(path) {
   // The seekable reader starts from the central directory at the end, so a cut-off file
   // is refused before anything is extracted.
   archive_read_support_format_zip_seekable(a_);
-  if (archive_read_open_filename(a_, path.c_str(), kChunk) != ARCHIVE_OK) fail("open");
+  if (archive_read_open_filename(a_, path.c_str(), kChunk) != ARCHIVE_OK) {
+    // A constructor that throws runs no destructor: the reader is freed here or never.
+    const std::string why = archiveError(a_);
+    archive_read_free(a_);
+    a_ = nullptr;
+    throw Error("not a readable backup (open: " + why + ")");
+  }
 }
 
 ZipReader::~ZipReader() {
