@@ -74,9 +74,15 @@ std::string FoldForSearch(std::string_view s) {
   }
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
   text.foldCase(U_FOLD_CASE_DEFAULT);
+  // ICU builds the instance lazily behind its own once-flag, which a thread checker cannot see
+  // into; a static's guard hands it over between threads in a way it can.
+  static const icu::Normalizer2* const nfd = [] {
+    UErrorCode s = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(s);
+    return U_SUCCESS(s) ? n : nullptr;
+  }();
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-  if (U_SUCCESS(status)) {
+  if (nfd) {
     icu::UnicodeString decomposed = nfd->normalize(text, status);
     if (U_SUCCESS(status)) text = std::move(decomposed);
   }

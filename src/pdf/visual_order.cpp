@@ -61,10 +61,21 @@ std::vector<std::u32string> splitGraphemeClusters(std::u32string_view run) {
 
 namespace {
 
+// ICU builds the instance lazily behind its own once-flag, which a thread checker cannot see
+// into; a static's guard hands it over between threads in a way it can.
+const icu::Normalizer2* nfcInstance() {
+  static const icu::Normalizer2* const nfc = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+    return U_SUCCESS(status) ? n : nullptr;
+  }();
+  return nfc;
+}
+
 std::u32string toNFC(std::u32string_view text) {
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status)) return std::u32string(text);
+  const icu::Normalizer2* nfc = nfcInstance();
+  if (!nfc) return std::u32string(text);
   const auto source =
       icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(text.data()), static_cast<int32_t>(text.size()));
   const icu::UnicodeString normalized = nfc->normalize(source, status);
