@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
-import { callApp, screenshot, startSession } from './harness.mjs';
+import { callApp, endSession, screenshot, startSession } from './harness.mjs';
 
 // Evaluated through the debugging protocol: the page's content policy refuses injected script tags.
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -33,11 +33,7 @@ before(async () => {
 });
 
 after(async () => {
-  if (session) {
-    if (session.pageErrors.length) console.log('page errors:', session.pageErrors);
-    const exit = await session.close();
-    assert.deepEqual(exit, { code: 0, signal: null }, `kelvarinth-web did not stop cleanly:\n${session.server.stderr()}`);
-  }
+  await endSession(session);
 });
 
 const focused = (selector) => page.evaluate((sel) => document.activeElement?.matches(sel) ?? false, selector);

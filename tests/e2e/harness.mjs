@@ -1,4 +1,5 @@
 // Starts kelvarinth-web in a throw-away home and drives it with Debian's chromium.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -161,4 +162,13 @@ export async function screenshot(page, name) {
 /** Calls a bound operation the way the page does, for seeding data that the test is not about. */
 export function callApp(page, op, ...args) {
   return page.evaluate(([o, a]) => window.kelvarinth.main.App[o](...a), [op, args]);
+}
+
+// Closes what startSession opened and fails the test file when the server did not stop cleanly;
+// errors the page threw along the way are printed for whoever reads the failure.
+export async function endSession(session) {
+  if (!session) return;
+  if (session.pageErrors.length) console.log('page errors:', session.pageErrors);
+  const exit = await session.close();
+  assert.deepEqual(exit, { code: 0, signal: null }, `kelvarinth-web did not stop cleanly:\n${session.server.stderr()}`);
 }

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { callApp, screenshot, startSession } from './harness.mjs';
+import { callApp, endSession, screenshot, startSession } from './harness.mjs';
 import { solidPng } from './png.mjs';
 
 let session;
@@ -17,10 +17,7 @@ before(async () => {
 });
 
 after(async () => {
-  if (!session) return;
-  if (session.pageErrors.length) console.log('page errors:', session.pageErrors);
-  const exit = await session.close();
-  assert.deepEqual(exit, { code: 0, signal: null }, `kelvarinth-web did not stop cleanly:\n${session.server.stderr()}`);
+  await endSession(session);
 });
 
 const nav = (label) => page.locator('.nav-btn', { hasText: label });

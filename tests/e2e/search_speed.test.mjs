@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { databasePath, startServer, startSession } from './harness.mjs';
+import { databasePath, endSession, startServer, startSession } from './harness.mjs';
 import { insertRow, runInTransaction } from './sqlite.mjs';
 
 const CARDS = 5000;
@@ -51,9 +51,7 @@ before(async () => {
 });
 
 after(async () => {
-  if (!session) return;
-  const exit = await session.close();
-  assert.deepEqual(exit, { code: 0, signal: null }, `kelvarinth-web did not stop cleanly:\n${session.server.stderr()}`);
+  await endSession(session);
 });
 
 test(`${CARDS} cards render and sort without a visible stall`, async (t) => {

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { route, startFakeWeb } from './fake_web.mjs';
-import { callApp, screenshot, startSession } from './harness.mjs';
+import { callApp, endSession, screenshot, startSession } from './harness.mjs';
 import { solidPng } from './png.mjs';
 
 const API_KEY = 'a1b2c3d4e5f6a1b2c3d4e5f6a1b2c3d4e5f6a1b2c3d4e5f6';
@@ -43,11 +43,7 @@ before(async () => {
 });
 
 after(async () => {
-  if (session) {
-    if (session.pageErrors.length) console.log('page errors:', session.pageErrors);
-    const exit = await session.close();
-    assert.deepEqual(exit, { code: 0, signal: null }, `kelvarinth-web did not stop cleanly:\n${session.server.stderr()}`);
-  }
+  await endSession(session);
   if (fake) await fake.stop();
 });
 

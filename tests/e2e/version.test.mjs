@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { startSession } from './harness.mjs';
+import { endSession, startSession } from './harness.mjs';
 
 let session;
 
@@ -9,9 +9,7 @@ before(async () => {
 });
 
 after(async () => {
-  if (!session) return;
-  const exit = await session.close();
-  assert.deepEqual(exit, { code: 0, signal: null }, `kelvarinth-web did not stop cleanly:\n${session.server.stderr()}`);
+  await endSession(session);
 });
 
 test('the page starts in Hebrew, right to left, and shows the backend version', async () => {

@@ -6,7 +6,7 @@ import { mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { callApp, databasePath, screenshot, startSession } from './harness.mjs';
+import { callApp, databasePath, endSession, screenshot, startSession } from './harness.mjs';
 import { solidPng } from './png.mjs';
 
 let session;
@@ -38,11 +38,7 @@ before(async () => {
 });
 
 after(async () => {
-  if (session) {
-    if (session.pageErrors.length) console.log('page errors:', session.pageErrors);
-    const exit = await session.close();
-    assert.deepEqual(exit, { code: 0, signal: null }, `kelvarinth-web did not stop cleanly:\n${session.server.stderr()}`);
-  }
+  await endSession(session);
   if (exportDir) await rm(exportDir, { recursive: true, force: true });
 });
 
