@@ -160,9 +160,10 @@ int writeShowcase(const std::string& photoDir, const std::string& out) {
     p.DataURL = "data:image/jpeg;base64," + base64(readFile(fmt::format("{}/{}.jpg", photoDir, names[i % 6])));
     many.push_back(std::move(p));
   }
-  candidate::Candidate a = card("דוד", "לוי", "male", 27, "י״ב בתשרי תשנ״ח", "050-1234567", "ירושלים", "אשכנזי", "גור",
-                                "חרדי", "ישיבתי", "ישיבה גבוהה", "אברך", 178, "בחור רציני (מאוד!) ונעים", longNote(),
-                                std::move(many));
+  // An international phone number, a Latin degree inside Hebrew, a note of several paragraphs.
+  candidate::Candidate a = card("דוד", "לוי", "male", 27, "י״ב בתשרי תשנ״ח", "+972 52-765-4321", "ירושלים", "אשכנזי",
+                                "גור", "חרדי", "ישיבתי", "תואר שני (M.Sc.)", "אברך", 178, "בחור רציני (מאוד!) ונעים",
+                                "פסקה ראשונה.\nפסקה שנייה, dana@example.com.\n" + longNote(), std::move(many));
   candidate::Candidate b = card("Michael", "לוי", "female", 24, "ג׳ באדר תשס״א", "052-7654321", "בני ברק", "אשכנזי", "גור",
                                 "חרדי", "מודרני", "סמינר", "גננת", 165, "Kind and calm; profiles of both families attached",
                                 longNote() + longNote(), {});

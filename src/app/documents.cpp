@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "pdf/escape.hpp"
+#include "pdf/isolate.hpp"
 #include "pdf/unicode_text.hpp"
 #include "photos/base64.hpp"
 
@@ -40,6 +41,8 @@ table.compare td.field,table.compare th.field,table.card td.field,table.card th.
 table.compare tr.match td{background:#ecfdf5 !important;}
 table.compare tr.match td.field{background:#d1fae5 !important;}
 .pdf-foot{margin-top:12px;font-size:8pt;color:#94a3b8;text-align:center;}
+td.note p{margin:0 0 4px 0;}
+td.note p:last-child{margin:0;}
 </style>
 )";
 
@@ -71,7 +74,8 @@ bool isEmptyValue(std::string_view value) {
 }
 
 std::string footer(std::string_view date) {
-  return fmt::format("<div class=\"pdf-foot\">הופק מתוכנת קלברינת · {}</div>", date);
+  // Like a running footer, it is no part of what a reader reads out.
+  return fmt::format("<div class=\"pdf-foot\" aria-hidden=\"true\">הופק מתוכנת קלברינת · {}</div>", date);
 }
 
 std::string mediaTypeOf(std::string_view b) {
@@ -103,42 +107,65 @@ bool appendPhotoDataURL(std::string& out, const photos::Repo* store, std::int64_
   return true;
 }
 
+// Every photo takes its place in the strip: one that cannot be read (its file missing, no
+// photo store) is drawn as an empty box, so the family sees that a picture is missing, and
+// the log names the card and the stored file (the element's data-source). The alternative
+// text says whose photo it is and which, for readers that cannot see it.
 void appendPhotoImgTags(std::string& out, const photos::Repo* store, const candidate::Candidate& c) {
-  const size_t start = out.size();
-  out += "<div class=\"photos\">";
-  bool any = false;
-  if (c.Photos) {
-    for (const photos::Photo& p : *c.Photos) {
-      const size_t before = out.size();
-      out += "<img src=\"";
-      if (appendPhotoDataURL(out, store, c.ID, p)) {
-        out += "\" />";
-        any = true;
-      } else {
-        out.resize(before);
-      }
-    }
-  }
-  if (any) {
-    out += "</div>";
-  } else {
-    out.resize(start);
+  if (!c.Photos || c.Photos->empty()) {
     out += "<p class=\"photos-empty\">אין תמונות</p>";
+    return;
   }
+  const std::string name = fullName(c);
+  const size_t count = c.Photos->size();
+  out += "<div class=\"photos\">";
+  for (size_t i = 0; i < count; ++i) {
+    const photos::Photo& p = (*c.Photos)[i];
+    out += "<img src=\"";
+    const size_t before = out.size();
+    if (!appendPhotoDataURL(out, store, c.ID, p)) out.resize(before);
+    const std::string position = fmt::format("תמונה {} מתוך {}", i + 1, count);
+    const std::string source = p.Filename.empty() ? fmt::format("card {} photo {}", c.ID, i + 1)
+                                                  : fmt::format("card {} photo file {}", c.ID, p.Filename);
+    out += "\" alt=\"" + pdf::EscapeHTML(name.empty() ? position : name + " — " + position) +
+           "\" data-source=\"" + pdf::EscapeHTML(source) + "\" />";
+  }
+  out += "</div>";
 }
 
 using Field = std::string (*)(const candidate::Candidate&);
 
+// How a value is written so that it reads as typed whatever its script (see isolate.hpp).
+enum class Kind {
+  Text,         // a name, a place: its direction from its first letter
+  LeftToRight,  // a phone number, an e-mail address
+  FreeText,     // notes: each line a paragraph, each taking its direction from its first letter
+};
+
 struct Row {
   std::string_view label;
   Field value;
-  // Free text (notes) may be written in either language: its paragraph direction comes
-  // from its first letter, where a name or a label follows the document's direction.
-  bool freeText = false;
+  Kind kind = Kind::Text;
 };
 
+std::string valueHTML(Kind kind, std::string_view value) {
+  const std::string v = pdf::TrimSpace(value);
+  if (v.empty()) return std::string(kEmDash);
+  switch (kind) {
+    case Kind::LeftToRight: return pdf::LeftToRightValueHTML(v);
+    case Kind::FreeText: return pdf::ParagraphsHTML(v);
+    default: return pdf::TextValueHTML(v);
+  }
+}
+
 std::string valueCell(const Row& row, std::string_view value) {
-  return (row.freeText ? "<td dir=\"auto\">" : "<td>") + escape(value) + "</td>";
+  return (row.kind == Kind::FreeText && !pdf::IsBlank(value) ? "<td class=\"note\">" : "<td>") +
+         valueHTML(row.kind, value) + "</td>";
+}
+
+// A name as a heading or a column head: blank stays blank.
+std::string nameHTML(std::string_view name) {
+  return pdf::IsBlank(name) ? std::string() : valueHTML(Kind::Text, name);
 }
 
 const Row kCardRows[] = {
@@ -146,9 +173,9 @@ const Row kCardRows[] = {
     {"מין", [](const candidate::Candidate& c) { return genderText(c.Gender); }},
     {"גיל", cardAge},
     {"תאריך עברי", [](const candidate::Candidate& c) { return c.HebrewBirthLabel; }},
-    {"טלפון", [](const candidate::Candidate& c) { return c.Phone; }},
-    {"טלפון נוסף", [](const candidate::Candidate& c) { return c.Phone2; }},
-    {"דוא״ל", [](const candidate::Candidate& c) { return c.Email; }},
+    {"טלפון", [](const candidate::Candidate& c) { return c.Phone; }, Kind::LeftToRight},
+    {"טלפון נוסף", [](const candidate::Candidate& c) { return c.Phone2; }, Kind::LeftToRight},
+    {"דוא״ל", [](const candidate::Candidate& c) { return c.Email; }, Kind::LeftToRight},
     {"יישוב", [](const candidate::Candidate& c) { return c.City; }},
     {"כתובת", [](const candidate::Candidate& c) { return c.Address; }},
     {"עדה", [](const candidate::Candidate& c) { return c.Community; }},
@@ -159,9 +186,9 @@ const Row kCardRows[] = {
     {"עיסוק", [](const candidate::Candidate& c) { return c.Occupation; }},
     {"מקום עבודה", [](const candidate::Candidate& c) { return c.Workplace; }},
     {"גובה", [](const candidate::Candidate& c) { return heightText(c.HeightCM); }},
-    {"אישיות", [](const candidate::Candidate& c) { return c.Personality; }, true},
-    {"תחביבים", [](const candidate::Candidate& c) { return c.Hobbies; }, true},
-    {"הערות שדכן", [](const candidate::Candidate& c) { return c.ShadchanNotes; }, true},
+    {"אישיות", [](const candidate::Candidate& c) { return c.Personality; }, Kind::FreeText},
+    {"תחביבים", [](const candidate::Candidate& c) { return c.Hobbies; }, Kind::FreeText},
+    {"הערות שדכן", [](const candidate::Candidate& c) { return c.ShadchanNotes; }, Kind::FreeText},
 };
 
 const Row kCompareRows[] = {
@@ -169,7 +196,7 @@ const Row kCompareRows[] = {
     {"מין", [](const candidate::Candidate& c) { return genderText(c.Gender); }},
     {"גיל", compareAge},
     {"תאריך עברי", [](const candidate::Candidate& c) { return c.HebrewBirthLabel; }},
-    {"טלפון", [](const candidate::Candidate& c) { return c.Phone; }},
+    {"טלפון", [](const candidate::Candidate& c) { return c.Phone; }, Kind::LeftToRight},
     {"יישוב", [](const candidate::Candidate& c) { return c.City; }},
     {"עדה", [](const candidate::Candidate& c) { return c.Community; }},
     {"קהילה", [](const candidate::Candidate& c) { return c.Kehillah; }},
@@ -178,8 +205,8 @@ const Row kCompareRows[] = {
     {"השכלה", [](const candidate::Candidate& c) { return c.Education; }},
     {"עיסוק", [](const candidate::Candidate& c) { return c.Occupation; }},
     {"גובה", [](const candidate::Candidate& c) { return heightText(c.HeightCM); }},
-    {"אישיות", [](const candidate::Candidate& c) { return c.Personality; }, true},
-    {"הערות שדכן", [](const candidate::Candidate& c) { return c.ShadchanNotes; }, true},
+    {"אישיות", [](const candidate::Candidate& c) { return c.Personality; }, Kind::FreeText},
+    {"הערות שדכן", [](const candidate::Candidate& c) { return c.ShadchanNotes; }, Kind::FreeText},
 };
 
 }  // namespace
@@ -216,8 +243,8 @@ std::string footerDate(std::chrono::year_month_day date) {
 
 std::string candidatePDFHTML(const photos::Repo* store, const candidate::Candidate& c, std::string_view date) {
   std::string html(kStyle);
-  html += "<div class=\"pdf-wrap\"><div class=\"pdf-card-name\">" + escapeRaw(c.FirstName + " " + c.LastName) +
-          "</div>";
+  html += "<div class=\"pdf-wrap\"><h1 class=\"pdf-card-name\">" + nameHTML(c.FirstName + " " + c.LastName) +
+          "</h1>";
   appendPhotoImgTags(html, store, c);
   html += "<table class=\"card\"><colgroup><col style=\"width:72%\" /><col style=\"width:28%\" /></colgroup><tbody>";
   for (const Row& row : kCardRows) {
@@ -232,18 +259,18 @@ std::string candidatePDFHTML(const photos::Repo* store, const candidate::Candida
 std::string comparePDFHTML(const photos::Repo* store, int score, const candidate::Candidate& a,
                            const candidate::Candidate& b, std::string_view date) {
   std::string html(kStyle);
-  html += "<div class=\"pdf-wrap\"><div class=\"pdf-title\">השוואת התאמה</div>";
+  html += "<div class=\"pdf-wrap\"><h1 class=\"pdf-title\">השוואת התאמה</h1>";
   html += fmt::format("<div class=\"pdf-score\"><span class=\"pdf-score-value\">{}%</span></div>", score);
   html += "<table class=\"pair-head\"><colgroup><col style=\"width:50%\" /><col style=\"width:50%\" /></colgroup><tr>";
   for (const candidate::Candidate* c : {&a, &b}) {
-    html += "<td><div class=\"name\">" + escapeRaw(fullName(*c)) + "</div>";
+    html += "<td><h2 class=\"name\">" + nameHTML(fullName(*c)) + "</h2>";
     appendPhotoImgTags(html, store, *c);
     html += "</td>";
   }
   html += "</tr></table>";
   html += "<table class=\"compare\"><colgroup><col style=\"width:41%\" /><col style=\"width:41%\" />"
           "<col style=\"width:18%\" /></colgroup><thead><tr><th>" +
-          escapeRaw(fullName(a)) + "</th><th>" + escapeRaw(fullName(b)) +
+          nameHTML(fullName(a)) + "</th><th>" + nameHTML(fullName(b)) +
           "</th><th class=\"field\">שדה</th></tr></thead><tbody>";
   for (const Row& row : kCompareRows) {
     const std::string va = row.value(a);

@@ -93,22 +93,22 @@ TEST(CardDocument, PrintsGivenRowsInOrderWithTheLabelOnTheRight) {
 
   const std::string html = candidatePDFHTML(nullptr, c, kDate);
   EXPECT_EQ(bodyOf(html),
-            "<div class=\"pdf-wrap\"><div class=\"pdf-card-name\">Aaa B&lt;b</div>"
+            "<div class=\"pdf-wrap\"><h1 class=\"pdf-card-name\"><bdi>Aaa B&lt;b</bdi></h1>"
             "<p class=\"photos-empty\">אין תמונות</p>"
             "<table class=\"card\"><colgroup><col style=\"width:72%\" /><col style=\"width:28%\" /></colgroup><tbody>"
-            "<tr><td>Aaa B&lt;b</td><td class=\"field\">שם</td></tr>"
-            "<tr><td>זכר</td><td class=\"field\">מין</td></tr>"
-            "<tr><td>31</td><td class=\"field\">גיל</td></tr>"
-            "<tr><td>050-1</td><td class=\"field\">טלפון</td></tr>"
-            "<tr><td>a&amp;b@x.io</td><td class=\"field\">דוא״ל</td></tr>"
-            "<tr><td>178 ס״מ</td><td class=\"field\">גובה</td></tr>"
-            "<tr><td dir=\"auto\">say &#34;hi&#34; &#39;now&#39;.</td><td class=\"field\">הערות שדכן</td></tr>"
-            "</tbody></table><div class=\"pdf-foot\">הופק מתוכנת קלברינת · 14/12/2026</div></div>");
+            "<tr><td><bdi>Aaa B&lt;b</bdi></td><td class=\"field\">שם</td></tr>"
+            "<tr><td><bdi>זכר</bdi></td><td class=\"field\">מין</td></tr>"
+            "<tr><td><bdi>31</bdi></td><td class=\"field\">גיל</td></tr>"
+            "<tr><td><bdi dir=\"ltr\">050-1</bdi></td><td class=\"field\">טלפון</td></tr>"
+            "<tr><td><bdi dir=\"ltr\">a&amp;b@x.io</bdi></td><td class=\"field\">דוא״ל</td></tr>"
+            "<tr><td><bdi>178 ס״מ</bdi></td><td class=\"field\">גובה</td></tr>"
+            "<tr><td class=\"note\"><p dir=\"auto\">say &#34;hi&#34; &#39;now&#39;.</p></td><td class=\"field\">הערות שדכן</td></tr>"
+            "</tbody></table><div class=\"pdf-foot\" aria-hidden=\"true\">הופק מתוכנת קלברינת · 14/12/2026</div></div>");
 }
 
 TEST(CardDocument, FirstNameOnlyPrintsTheNameRowAlone) {
   const std::string html = candidatePDFHTML(nullptr, named("Aaa", ""), kDate);
-  EXPECT_EQ(rowsOf(html), std::vector<std::string>{"<tr><td>Aaa</td><td class=\"field\">שם</td></tr>"});
+  EXPECT_EQ(rowsOf(html), std::vector<std::string>{"<tr><td><bdi>Aaa</bdi></td><td class=\"field\">שם</td></tr>"});
 }
 
 TEST(CardDocument, EveryFieldHasItsRow) {
@@ -157,7 +157,8 @@ TEST(Documents, GenderAgeAndHeightRules) {
     const std::string tail = "</td><td class=\"field\">" + label + "</td></tr>";
     const auto at = html.find(tail);
     if (at == std::string::npos) return "";
-    return html.substr(html.rfind("<td>", at) + 4, at - html.rfind("<td>", at) - 4);
+    const std::string cell = html.substr(html.rfind("<td>", at) + 4, at - html.rfind("<td>", at) - 4);
+    return cell.starts_with("<bdi>") ? cell.substr(5, cell.size() - 11) : cell;
   };
   for (const auto& k : cases) {
     candidate::Candidate c = named("Aaa", "");
@@ -171,7 +172,8 @@ TEST(Documents, GenderAgeAndHeightRules) {
     EXPECT_EQ(cellOf(card, "גובה"), k.heightText) << k.height;
     // The comparison's other side is blank, so a value shows as the cell before its em dash.
     const std::string cmp = comparePDFHTML(nullptr, 0, c, named("Ddd", ""), kDate);
-    EXPECT_EQ(cmp.find("<td>" + k.compareAge + "</td><td>—</td><td class=\"field\">גיל</td>") != std::string::npos,
+    EXPECT_EQ(cmp.find("<td><bdi>" + k.compareAge + "</bdi></td><td>—</td><td class=\"field\">גיל</td>") !=
+                  std::string::npos,
               !k.compareAge.empty())
         << k.hebrewAge << "/" << k.age;
   }
@@ -195,22 +197,22 @@ TEST(CompareDocument, MarksMatchesAndPrintsDashesForBlankSides) {
   b.Personality = "kind & <calm>";
 
   EXPECT_EQ(bodyOf(comparePDFHTML(nullptr, 87, a, b, "01/02/2025")),
-            "<div class=\"pdf-wrap\"><div class=\"pdf-title\">השוואת התאמה</div>"
+            "<div class=\"pdf-wrap\"><h1 class=\"pdf-title\">השוואת התאמה</h1>"
             "<div class=\"pdf-score\"><span class=\"pdf-score-value\">87%</span></div>"
             "<table class=\"pair-head\"><colgroup><col style=\"width:50%\" /><col style=\"width:50%\" /></colgroup><tr>"
-            "<td><div class=\"name\">Aaa Bbb</div><p class=\"photos-empty\">אין תמונות</p></td>"
-            "<td><div class=\"name\">Ddd Eee</div><p class=\"photos-empty\">אין תמונות</p></td></tr></table>"
+            "<td><h2 class=\"name\"><bdi>Aaa Bbb</bdi></h2><p class=\"photos-empty\">אין תמונות</p></td>"
+            "<td><h2 class=\"name\"><bdi>Ddd Eee</bdi></h2><p class=\"photos-empty\">אין תמונות</p></td></tr></table>"
             "<table class=\"compare\"><colgroup><col style=\"width:41%\" /><col style=\"width:41%\" />"
-            "<col style=\"width:18%\" /></colgroup><thead><tr><th>Aaa Bbb</th><th>Ddd Eee</th>"
+            "<col style=\"width:18%\" /></colgroup><thead><tr><th><bdi>Aaa Bbb</bdi></th><th><bdi>Ddd Eee</bdi></th>"
             "<th class=\"field\">שדה</th></tr></thead><tbody>"
-            "<tr><td>Aaa Bbb</td><td>Ddd Eee</td><td class=\"field\">שם</td></tr>"
-            "<tr><td>זכר</td><td>נקבה</td><td class=\"field\">מין</td></tr>"
-            "<tr><td>31</td><td>—</td><td class=\"field\">גיל</td></tr>"
-            "<tr class=\"match\"><td>Haifa</td><td>haifa</td><td class=\"field\">יישוב</td></tr>"
-            "<tr><td>—</td><td>x</td><td class=\"field\">עיסוק</td></tr>"
-            "<tr><td>—</td><td>165 ס״מ</td><td class=\"field\">גובה</td></tr>"
-            "<tr><td dir=\"auto\">—</td><td dir=\"auto\">kind &amp; &lt;calm&gt;</td><td class=\"field\">אישיות</td></tr>"
-            "</tbody></table><div class=\"pdf-foot\">הופק מתוכנת קלברינת · 01/02/2025</div></div>");
+            "<tr><td><bdi>Aaa Bbb</bdi></td><td><bdi>Ddd Eee</bdi></td><td class=\"field\">שם</td></tr>"
+            "<tr><td><bdi>זכר</bdi></td><td><bdi>נקבה</bdi></td><td class=\"field\">מין</td></tr>"
+            "<tr><td><bdi>31</bdi></td><td>—</td><td class=\"field\">גיל</td></tr>"
+            "<tr class=\"match\"><td><bdi>Haifa</bdi></td><td><bdi>haifa</bdi></td><td class=\"field\">יישוב</td></tr>"
+            "<tr><td>—</td><td><bdi>x</bdi></td><td class=\"field\">עיסוק</td></tr>"
+            "<tr><td>—</td><td><bdi>165 ס״מ</bdi></td><td class=\"field\">גובה</td></tr>"
+            "<tr><td>—</td><td class=\"note\"><p dir=\"auto\">kind &amp; &lt;calm&gt;</p></td><td class=\"field\">אישיות</td></tr>"
+            "</tbody></table><div class=\"pdf-foot\" aria-hidden=\"true\">הופק מתוכנת קלברינת · 01/02/2025</div></div>");
 }
 
 TEST(Documents, ShareOneStyleBlock) {
@@ -279,23 +281,27 @@ TEST(PhotoDataURL, StoredImageURLFirstThenTheFile) {
   EXPECT_EQ(photoDataURL(&s.repo, 7, photos::Photo{}), "");
 }
 
-TEST(PhotoStrip, EveryReadablePhotoInOrderElseTheNoPhotosLine) {
+TEST(PhotoStrip, EveryPhotoInOrderAnUnreadableOneAsAnEmptyBoxNamedForTheLog) {
   PhotoStore s;
   candidate::Candidate c = named("Aaa", "");
   const std::string noPhotos = "<p class=\"photos-empty\">אין תמונות</p>";
   EXPECT_EQ(photoImgTags(&s.repo, c), noPhotos);  // no list at all
-  photos::Photo gone;
-  gone.Filename = "gone.jpg";
-  c.Photos = std::vector<photos::Photo>{gone};
+  c.Photos.emplace();
   EXPECT_EQ(photoImgTags(&s.repo, c), noPhotos);
 
+  photos::Photo gone;
+  gone.Filename = "gone <1>.jpg";
   photos::Photo first;
   first.DataURL = "data:image/png;base64,AAAA";
   const photos::Photo second = s.file("b.gif", "GIF89a");
   c.Photos = std::vector<photos::Photo>{first, gone, second};
-  EXPECT_EQ(photoImgTags(&s.repo, c), "<div class=\"photos\"><img src=\"data:image/png;base64,AAAA\" />"
-                                      "<img src=\"data:image/gif;base64,R0lGODlh\" /></div>");
-  EXPECT_NE(candidatePDFHTML(&s.repo, c, kDate).find("</div><div class=\"photos\"><img"), std::string::npos);
+  EXPECT_EQ(photoImgTags(&s.repo, c),
+            "<div class=\"photos\">"
+            "<img src=\"data:image/png;base64,AAAA\" alt=\"Aaa — תמונה 1 מתוך 3\" data-source=\"card 7 photo 1\" />"
+            "<img src=\"\" alt=\"Aaa — תמונה 2 מתוך 3\" data-source=\"card 7 photo file gone &lt;1&gt;.jpg\" />"
+            "<img src=\"data:image/gif;base64,R0lGODlh\" alt=\"Aaa — תמונה 3 מתוך 3\" data-source=\"card 7 photo file b.gif\" />"
+            "</div>");
+  EXPECT_NE(candidatePDFHTML(&s.repo, c, kDate).find("</h1><div class=\"photos\"><img"), std::string::npos);
 }
 
 }  // namespace

@@ -67,8 +67,10 @@ ParagraphLevels ResolveParagraph(const std::vector<BidiUnit>& units, bool baseRt
       separatorAt[u] = static_cast<int32_t>(text.size());
       appendUtf16(text, units[u].separatorBefore);
     }
+    text += units[u].opens;
     unitAt[u] = static_cast<int32_t>(text.size());
     for (size_t i = 0; i < units[u].text.size();) appendUtf16(text, NextCodePoint(units[u].text, i));
+    text += units[u].closes;
   }
   std::vector<UBiDiLevel> levels(text.size(), baseRtl ? 1 : 0);
   if (!text.empty()) {

@@ -23,6 +23,9 @@ bool InVisualRun(char32_t cp);
 struct BidiUnit {
   std::string_view text;
   char32_t separatorBefore = 0;  // 0: glued to the unit before
+  // Isolate initiators (LRI, RLI, FSI) that open right before the text, after the
+  // separator, and pop directional isolates (PDI) right after it.
+  std::u16string_view opens = {}, closes = {};
 };
 
 // A piece of a unit: bytes [begin, end) of its text, all at one level and all either

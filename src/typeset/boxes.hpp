@@ -22,6 +22,7 @@ struct Box {
   int listOrdinal = 0;         // list items: position among the list's items
   std::string linkTarget;      // inline <a href="#x">: "x"
   std::string anchor;          // the id when some link points at this box
+  int structure = 0;           // its node in the document's logical structure (structure.hpp)
 
   bool IsInlineLevel() const {
     return kind == Kind::Inline || kind == Kind::Text || kind == Kind::LineBreak ||

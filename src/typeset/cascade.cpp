@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
+#include "typeset/bidi.hpp"
 #include "typeset/css_values.hpp"
 
 namespace kelvarinth::typeset {
@@ -45,7 +47,8 @@ hr{margin:0.5em 0;border-top:1px solid #888}
 small{font-size:0.83em}
 [dir=rtl]{direction:rtl}
 [dir=ltr]{direction:ltr}
-[dir=auto]{unicode-bidi:plaintext}
+[dir=rtl],[dir=ltr],[dir=auto],bdi{unicode-bidi:isolate}
+pre[dir=auto],textarea[dir=auto]{unicode-bidi:plaintext}
 )";
 
 std::string lower(std::string_view s) {
@@ -310,6 +313,7 @@ void apply(Computing& c, const std::string& p, const std::string& raw) {
     s.noWrap = v == "nowrap" || v == "pre";
   } else if (p == "unicode-bidi") {
     s.bidiPlaintext = v == "plaintext";
+    s.bidiIsolate = v == "isolate";
   } else if (p == "word-break") {
     s.wordBreakAll = v == "break-all" || v == "break-word";
   } else if (p == "overflow-wrap" || p == "word-wrap") {
@@ -333,9 +337,40 @@ void apply(Computing& c, const std::string& p, const std::string& raw) {
   }
 }
 
+bool validDir(const std::string* dir) {
+  if (!dir) return false;
+  const std::string d = lower(Trim(*dir));
+  return d == "ltr" || d == "rtl" || d == "auto";
+}
+
+// HTML's directionality of dir=auto (and of a bdi without dir): the first strong letter
+// of the element's text, not counting what isolates itself (a bdi, an element with its
+// own dir) or is no text (script, style, textarea); nullopt when there is none, and the
+// element keeps the direction it inherits.
+std::optional<bool> autoDirectionIsRtl(const Node& e) {
+  for (const auto& c : e.children) {
+    if (!c->IsElement()) {
+      if (auto rtl = FirstStrongIsRtl(c->text)) return rtl;
+      continue;
+    }
+    if (c->tag == "bdi" || c->tag == "script" || c->tag == "style" || c->tag == "textarea" ||
+        validDir(c->Attribute("dir"))) {
+      continue;
+    }
+    if (auto rtl = autoDirectionIsRtl(*c)) return rtl;
+  }
+  return std::nullopt;
+}
+
 // HTML attributes that act as style (dir, width, colspan...).
 std::vector<Declaration> presentational(const Node& e) {
   std::vector<Declaration> out;
+  // As in a browser this is below every author rule: a direction the document sets on
+  // the element wins over what its text says.
+  const std::string* dir = e.Attribute("dir");
+  if ((dir && lower(Trim(*dir)) == "auto") || (e.tag == "bdi" && !validDir(dir))) {
+    if (auto rtl = autoDirectionIsRtl(e)) out.push_back({"direction", *rtl ? "rtl" : "ltr", false});
+  }
   auto dimension = [](const std::string& v) {
     std::string t(Trim(v));
     if (!t.empty() && std::isdigit(static_cast<unsigned char>(t.back()))) t += "px";

@@ -41,6 +41,7 @@ struct TextItem {
   // For the text layer, when it differs from `text`: the same characters byte for byte
   // in place, but not mirrored (brackets of a right-to-left run).
   std::string actual;
+  int structure = -1;  // the node it belongs to; -1: none (structure.hpp)
 };
 
 struct ImageItem {
@@ -48,6 +49,10 @@ struct ImageItem {
   Rect clip;  // the content box it is clipped to
   double radius = 0;
   const Image* image = nullptr;  // owned by the ImageCache
+  // How the log names this picture (the element's data-source, else its src), and its
+  // alternative text for readers that cannot see it.
+  std::string name, alt;
+  int structure = -1;
 };
 
 struct LinkItem {

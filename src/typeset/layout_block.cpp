@@ -92,9 +92,13 @@ void PaintImage(LayoutContext& ctx, const Box& box, const Image& image, const Ed
   Rect border{x, y, size.width + e.Inner(Left) + e.Inner(Right), size.height + e.Inner(Top) + e.Inner(Bottom)};
   EmitBoxDecoration(ctx.list, ctx.list.items.size(), s, border);
   Rect content{x + e.Inner(Left), y + e.Inner(Top), size.width, size.height};
+  const std::string* source = box.node ? box.node->Attribute("data-source") : nullptr;
+  const std::string* alt = box.node ? box.node->Attribute("alt") : nullptr;
+  std::string name = source && !source->empty() ? *source : image.source;
   // An image that cannot be shown still takes its box, which the painter marks.
   if (!image.Decoded()) {
-    ctx.list.items.push_back(ImageItem{content, content, s.borderRadius, &image});
+    ctx.list.items.push_back(
+        ImageItem{content, content, s.borderRadius, &image, std::move(name), alt ? *alt : "", box.structure});
     return;
   }
   Rect dest = content;
@@ -106,7 +110,7 @@ void PaintImage(LayoutContext& ctx, const Box& box, const Image& image, const Ed
     dest.y = content.y + (content.h - dest.h) / 2;
   }
   double radius = std::max(0.0, s.borderRadius - std::max(e.border[Left], e.border[Top]));
-  ctx.list.items.push_back(ImageItem{dest, content, radius, &image});
+  ctx.list.items.push_back(ImageItem{dest, content, radius, &image, std::move(name), alt ? *alt : "", box.structure});
 }
 
 Placed LayoutBlockLevel(LayoutContext& ctx, const Box& box, double x, double y, double cw, const PageFlow& flow) {

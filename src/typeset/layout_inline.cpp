@@ -32,6 +32,8 @@ struct Piece {
   std::vector<const Box*> inlines;  // the decorated or linking inline boxes around it
   std::vector<std::string> anchors;  // targeted ids that start at this piece
   std::string actual;  // see TextItem::actual
+  std::u16string isolateOpens, isolateCloses;  // see BidiUnit
+  int structure = -1;  // see TextItem::structure
 };
 
 bool decorated(const Box& b) {
@@ -58,6 +60,8 @@ struct Collector {
   char32_t pendingChar = ' ';
   double pendingPad = 0;
   std::vector<std::string> pendingAnchors;
+  std::u16string pendingIsolates;
+  int structure = -1;  // of the text being collected
   bool inWord = false;
 
   Piece& startPiece(Piece::Kind kind, const Style* style) {
@@ -70,6 +74,9 @@ struct Collector {
     p.inlines = open;
     p.anchors = std::move(pendingAnchors);
     pendingAnchors.clear();
+    p.isolateOpens = std::move(pendingIsolates);
+    pendingIsolates.clear();
+    p.structure = structure;
     pending = Gap::None;
     pendingChar = ' ';
     pendingPad = 0;
@@ -103,7 +110,10 @@ struct Collector {
         if (!b.style) return;
         // A text node continues the word of the element before it unless a space
         // separates them; a new style still needs a piece of its own.
-        if (inWord && !pieces.empty() && pieces.back().style != b.style) inWord = false;
+        if (inWord && !pieces.empty() && (pieces.back().style != b.style || pieces.back().structure != b.structure)) {
+          inWord = false;
+        }
+        structure = b.structure;
         text(b.text, b.style);
         return;
       case Box::Kind::LineBreak:
@@ -116,6 +126,7 @@ struct Collector {
         if (!b.style->noWrap) pending = std::max(pending, Gap::Soft);
         Piece& p = startPiece(Piece::Kind::Atom, b.style);
         p.atom = &b;
+        p.structure = b.structure;
         if (!b.style->noWrap) pending = Gap::Soft;
         inWord = false;
         return;
@@ -130,8 +141,20 @@ struct Collector {
       pendingPad += startDecoration(b, rtl);
       inWord = false;
     }
+    // An isolate (bdi, an inline with dir) is ordered as one unit in its line, and its
+    // own text by the direction it sets.
+    const bool isolate = b.kind == Box::Kind::Inline && b.style->bidiIsolate;
+    if (isolate) {
+      pendingIsolates += b.style->rtl ? u'\u2067' : u'\u2066';
+      inWord = false;
+    }
     size_t before = pieces.size();
     for (const auto& c : b.children) walk(*c);
+    if (isolate) {
+      if (pieces.size() > before) pieces.back().isolateCloses += u'\u2069';
+      else pendingIsolates.pop_back();
+      inWord = false;
+    }
     if (deco) {
       open.pop_back();
       if (pieces.size() > before) pieces.back().padEnd += endDecoration(b, rtl);
@@ -157,7 +180,8 @@ std::vector<Piece> resolveDirections(std::vector<Piece> pieces, bool baseRtl) {
     std::string_view text = p.kind == Piece::Kind::Word ? std::string_view(p.text)
                             : p.kind == Piece::Kind::Atom ? std::string_view("\uFFFC")
                                                           : std::string_view("\u2028");
-    units.push_back({text, p.gapBefore == Gap::None || p.gapBefore == Gap::Soft ? U'\0' : p.gapChar});
+    units.push_back({text, p.gapBefore == Gap::None || p.gapBefore == Gap::Soft ? U'\0' : p.gapChar,
+                     p.isolateOpens, p.isolateCloses});
   }
   ParagraphLevels levels = ResolveParagraph(units, baseRtl);
   std::vector<Piece> out;
@@ -437,6 +461,9 @@ Placed LayoutInlineContent(LayoutContext& ctx, const Box& block, double x, doubl
       double left, right;
     };
     std::vector<std::pair<const Box*, Span>> spans;
+    // Positions are found in visual order; the items are then emitted in the order of the
+    // text, which is the order a reader of the PDF's structure reads them in.
+    std::vector<double> contentX(line.size(), 0);
     double pen = lineX;
     for (int index : order) {
       const Slot& slot = slots[index];
@@ -450,16 +477,7 @@ Placed LayoutInlineContent(LayoutContext& ctx, const Box& block, double x, doubl
       double rightPad = baseRtl ? p.padStart : p.padEnd;
       double boxLeft = pen;
       pen += leftPad;
-      for (const std::string& anchor : p.anchors) ctx.list.items.push_back(DestItem{anchor, pen, top});
-      if (p.kind == Piece::Kind::Word) {
-        const ShapedText& shaped = ctx.fonts.Shape(p.text, *p.style);
-        ctx.list.items.push_back(
-            TextItem{pen, baseline, top, top + lineHeight, p.text, &shaped, p.style->color, p.actual});
-      } else if (p.kind == Piece::Kind::Atom) {
-        Atom a = measureAtom(ctx, *p.atom, width);
-        PaintImage(ctx, *p.atom, *a.image, a.edges, a.size, pen + a.edges.margin[Left],
-                   baseline - a.Height() + a.edges.margin[Top]);
-      }
+      contentX[slot.piece] = pen;
       pen += p.width;
       for (const Box* b : p.inlines) {
         auto it = std::find_if(spans.begin(), spans.end(), [b](const auto& entry) { return entry.first == b; });
@@ -470,6 +488,20 @@ Placed LayoutInlineContent(LayoutContext& ctx, const Box& block, double x, doubl
         }
       }
       pen += rightPad;
+    }
+    for (size_t k = 0; k < line.size(); ++k) {
+      const Piece& p = line[k];
+      const double at = contentX[k];
+      for (const std::string& anchor : p.anchors) ctx.list.items.push_back(DestItem{anchor, at, top});
+      if (p.kind == Piece::Kind::Word) {
+        const ShapedText& shaped = ctx.fonts.Shape(p.text, *p.style);
+        ctx.list.items.push_back(
+            TextItem{at, baseline, top, top + lineHeight, p.text, &shaped, p.style->color, p.actual, p.structure});
+      } else if (p.kind == Piece::Kind::Atom) {
+        Atom a = measureAtom(ctx, *p.atom, width);
+        PaintImage(ctx, *p.atom, *a.image, a.edges, a.size, at + a.edges.margin[Left],
+                   baseline - a.Height() + a.edges.margin[Top]);
+      }
     }
     for (const auto& [b, span] : spans) {
       if (!b->linkTarget.empty()) {

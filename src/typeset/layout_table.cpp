@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "typeset/paginate.hpp"
+#include "typeset/structure.hpp"
 #include "typeset/typeset.hpp"
 
 namespace kelvarinth::typeset {
@@ -148,6 +149,7 @@ Placed LayoutTable(LayoutContext& ctx, const Box& table, double x, double y, dou
     LaidRow laid;
     double firstTop;  // the highest first line of any cell (NaN when the cells are empty)
     bool split;
+    double overhang;  // how far a collapsed bottom border reaches below the row
   };
   auto layRow = [&](const Box& row, double top, const PageFlow& rowFlow, bool header) {
     size_t rowStart = ctx.list.items.size();
@@ -160,6 +162,7 @@ Placed LayoutTable(LayoutContext& ctx, const Box& table, double x, double y, dou
     };
     std::vector<CellSpan> cells;
     double firstTop = Placed::kNone;
+    double overhang = 0;
     int c = 0;
     for (const auto& cellBox : row.children) {
       const Box& cell = *cellBox;
@@ -176,10 +179,18 @@ Placed LayoutTable(LayoutContext& ctx, const Box& table, double x, double y, dou
       double insetR = collapse ? e.border[Right] / 2 : e.border[Right];
       double insetT = collapse ? e.border[Top] / 2 : e.border[Top];
       double insetB = collapse ? e.border[Bottom] / 2 : e.border[Bottom];
+      overhang = std::max(overhang, e.border[Bottom] - insetB);
       size_t cellStart = ctx.list.items.size();
       double contentWidth = std::max(0.0, w - insetL - insetR - e.padding[Left] - e.padding[Right]);
+      // Every part of a split cell keeps its padding and border: its lines start below the
+      // top ones on a continued page and stop above the bottom ones on every page. A
+      // collapsed border straddles the grid line, so all of it must be on the page.
+      const PageFlow cellFlow = rowFlow.Enabled()
+                                    ? PageFlow(rowFlow.PageHeight(), rowFlow.Reserve() + insetT + e.padding[Top],
+                                               e.padding[Bottom] + e.border[Bottom])
+                                    : rowFlow;
       Placed p = LayoutBlockContent(ctx, cell, cellX + insetL + e.padding[Left], top + insetT + e.padding[Top],
-                                    contentWidth, rowFlow);
+                                    contentWidth, cellFlow);
       if (!std::isnan(p.firstTop) && (std::isnan(firstTop) || p.firstTop < firstTop)) firstTop = p.firstTop;
       double h = insetT + e.padding[Top] + p.height + e.padding[Bottom] + insetB;
       if (cell.style->height.unit == Length::Unit::Pt) h = std::max(h, cell.style->height.value);
@@ -188,7 +199,14 @@ Placed LayoutTable(LayoutContext& ctx, const Box& table, double x, double y, dou
     }
     // The parts of the row on each page it crosses, as [top, bottom) on the strip.
     std::vector<std::pair<double, double>> parts;
-    const double bottom = top + rowHeight;
+    double bottom = top + rowHeight;
+    // A row held open by a fixed height alone that ends inside the room of a repeated
+    // header ends at the page instead, so that the next row starts below that header.
+    if (rowFlow.Enabled() && rowFlow.PageOf(bottom - 0.02) > rowFlow.PageOf(top)) {
+      const double pageTop = rowFlow.PageOf(bottom - 0.02) * rowFlow.PageHeight();
+      if (bottom < pageTop + rowFlow.Reserve() + 0.01) bottom = pageTop;
+      rowHeight = bottom - top;
+    }
     if (!rowFlow.Enabled() || rowFlow.PageOf(top) == rowFlow.PageOf(bottom - 0.02)) {
       parts.push_back({top, bottom});
     } else {
@@ -199,7 +217,7 @@ Placed LayoutTable(LayoutContext& ctx, const Box& table, double x, double y, dou
       const double H = rowFlow.PageHeight();
       for (int page = rowFlow.PageOf(top); page <= rowFlow.PageOf(bottom - 0.02); ++page) {
         double from = page == rowFlow.PageOf(top) ? top : page * H + rowFlow.Reserve();
-        double to = std::min(bottom, (page + 1) * H);
+        double to = std::min(bottom, (page + 1) * H - overhang);
         if (to > from + 0.01) parts.push_back({from, to});
       }
     }
@@ -227,7 +245,7 @@ Placed LayoutTable(LayoutContext& ctx, const Box& table, double x, double y, dou
                               FillItem{rowBox, row.style->background, 0});
       }
     }
-    return RowResult{{rowStart, ctx.list.items.size(), rowHeight, header}, firstTop, split};
+    return RowResult{{rowStart, ctx.list.items.size(), rowHeight, header}, firstTop, split, overhang};
   };
   auto discard = [&](size_t from) { ctx.list.items.erase(ctx.list.items.begin() + static_cast<long>(from), ctx.list.items.end()); };
 
@@ -250,7 +268,12 @@ Placed LayoutTable(LayoutContext& ctx, const Box& table, double x, double y, dou
   auto repeatHeader = [&](double pageTop) {
     std::vector<Item> copy(ctx.list.items.begin() + static_cast<long>(headerStart),
                            ctx.list.items.begin() + static_cast<long>(headerEnd));
-    for (Item& item : copy) Translate(item, 0, pageTop - headerTop);
+    for (Item& item : copy) {
+      Translate(item, 0, pageTop - headerTop);
+      // A reader reads the header once, where the table begins.
+      if (auto* text = std::get_if<TextItem>(&item)) text->structure = kArtifact;
+      if (auto* image = std::get_if<ImageItem>(&item)) image->structure = kArtifact;
+    }
     ctx.list.items.insert(ctx.list.items.end(), copy.begin(), copy.end());
   };
   const bool paginate = flow.Enabled();
@@ -261,14 +284,28 @@ Placed LayoutTable(LayoutContext& ctx, const Box& table, double x, double y, dou
     out.firstTop = headerTop;
     cursor = headerTop + headerHeight;
   }
+  // The last page that shows the header: a row that begins on a later page puts it
+  // there first.
+  int headerPage = headerCount ? flow.PageOf(headerTop) : 0;
+  auto headerOn = [&](double pageTop) {
+    repeatHeader(pageTop);
+    headerPage = flow.PageOf(pageTop);
+  };
   for (size_t i = headerCount; i < rows.size(); ++i) {
     const Box& row = *rows[i].row;
+    if (paginate && headerCount && flow.PageOf(cursor) > headerPage && flow.AtPageTop(cursor)) {
+      // The row before ended exactly at the foot of a page.
+      cursor = flow.NextPage(cursor);
+      headerOn(cursor);
+      cursor += headerHeight;
+    }
     size_t mark = ctx.list.items.size();
     RowResult r = layRow(row, 0, unpaginated, false);
     double top = cursor;
+    const double pageEnd = (flow.PageOf(cursor) + 1) * flow.PageHeight() - flow.Foot();
     // (Also at the top of a page: a row taller than a page is split, not sliced.)
-    if (!paginate || cursor + r.laid.height <= (flow.PageOf(cursor) + 1) * flow.PageHeight() + 0.01) {
-      // It fits where it is: moved into place whole.
+    if (!paginate || cursor + r.laid.height + r.overhang <= pageEnd + 0.01) {
+      // It fits where it is, padding and borders included: moved into place whole.
       ctx.list.TranslateRange(r.laid.start, r.laid.end, 0, top);
     } else {
       // It does not fit in what is left of the page: laid out again where it stands, its
@@ -284,16 +321,17 @@ Placed LayoutTable(LayoutContext& ctx, const Box& table, double x, double y, dou
           // The header does not stay behind alone: it moves with the first row.
           ctx.list.TranslateRange(headerStart, headerEnd, 0, top - headerTop);
           headerTop = out.firstTop = top;
+          headerPage = flow.PageOf(top);
           top += headerHeight;
         } else if (headerCount) {
-          repeatHeader(top);
+          headerOn(top);
           top += headerHeight;
         }
         r = layRow(row, top, rowFlow, false);
       }
       if (headerCount) {
         for (int page = flow.PageOf(top) + 1; page <= flow.PageOf(top + r.laid.height - 0.02); ++page) {
-          repeatHeader(page * flow.PageHeight() + flow.Reserve());
+          headerOn(page * flow.PageHeight() + flow.Reserve());
         }
       }
     }

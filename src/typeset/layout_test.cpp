@@ -159,6 +159,46 @@ TEST(Layout, PunctuationTakesItsPlaceByItsOwnLevel) {
   }
 }
 
+TEST(Layout, IsolatesReadAsTypedAndDirAutoYieldsToTheDocumentsDirection) {
+  // Hebrew as the pipeline hands it (each word in visual order).
+  struct Case {
+    std::string html;
+    std::vector<std::string> leftToRight;
+  };
+  const Case cases[] = {
+      // A phone number is one left-to-right unit: "+972" stays in front of the rest.
+      {"<p>ןופלט: <bdi dir=ltr>+972 52-765-4321</bdi></p>", {"+972", "52-765-4321", ":", "ןופלט"}},
+      {"<p>ןופלט: <span dir=ltr>+972 52-765-4321</span></p>", {"+972", "52-765-4321", ":", "ןופלט"}},
+      // Brackets and dots of a Latin degree stay with it.
+      {"<p>רואת ינש <bdi dir=ltr>(M.Sc.)</bdi></p>", {"(M.Sc.)", "ינש", "רואת"}},
+      // A bdi without dir takes the direction of its first letter.
+      {"<p><bdi>Michael יול</bdi> ןב</p>", {"ןב", "Michael", "יול"}},
+      {"<p><bdi>Michael <bdi dir=rtl>יול</bdi></bdi></p>", {"Michael", "יול"}},
+      // dir=auto finds the direction from the text, unless the document sets one on the
+      // element, as a browser does.
+      {"<p dir=auto>Michael יול</p>", {"Michael", "יול"}},
+      {"<p dir=auto style='direction:rtl'>Michael יול</p>", {"יול", "Michael"}},
+      {"<div style='direction:rtl'><p dir=auto>Michael יול</p></div>", {"Michael", "יול"}},
+      // As the documents write a value: in a right-to-left cell of a left-to-right table.
+      {"<table style='direction:ltr'><tr><td style='direction:rtl;overflow-wrap:anywhere;word-break:break-word'>"
+       "<bdi>Michael <bdi dir=rtl>יול</bdi></bdi></td></tr></table>",
+       {"Michael", "יול"}},
+      {"<table style='direction:ltr'><tr><td style='direction:rtl'><bdi>רואת ינש <bdi dir=ltr>(M.Sc.)</bdi></bdi></td></tr>"
+       "</table>",
+       {"(M.Sc.)", "ינש", "רואת"}},
+      {"<table style='direction:ltr'><tr><td style='direction:rtl'><bdi>רואת&nbsp;ינש <bdi dir=ltr>(M.Sc.)</bdi></bdi></td></tr>"
+       "</table>",
+       {"(M.Sc.)", "ינש", "רואת"}},
+      // Text inside a nested isolate does not decide the direction of the outer one.
+      {"<p dir=auto><bdi>Hello</bdi> םולש</p>", {"םולש", "Hello"}},
+  };
+  for (const Case& c : cases) {
+    auto ws = words(render(document("", c.html)));
+    ASSERT_FALSE(ws.empty()) << c.html;
+    EXPECT_EQ(lineTexts(ws, ws[0].baseline), c.leftToRight) << c.html;
+  }
+}
+
 TEST(Layout, HebrewLinesAreFilledAndReadInOrder) {
   // Twenty words joined as the pipeline joins them: each word reversed in place, no-break
   // spaces between them. Lines are filled, not broken early because the phrase is long.
@@ -406,6 +446,133 @@ TEST(Layout, TallRowIsSplitBetweenLinesUnderARepeatedHeader) {
   // A row that fits in what is left of the page is not split.
   std::string shortRow = render(document(css, "<div style='height:100pt'></div><table><tr><td><p>x1</p><p>x2</p></td></tr></table>"), d);
   for (const Word& w : words(shortRow)) EXPECT_EQ(w.page, 1) << w.text;
+}
+
+// What the recording painter drew on one page, as boxes.
+struct Drawn {
+  struct Box {
+    double x, y, w, h;
+    std::string what;  // the text, or the fill's colour
+    bool clipped = false;
+    double Right() const { return x + w; }
+    double Bottom() const { return y + h; }
+  };
+  std::vector<Box> texts, fills;
+  std::vector<Box> unclippedRects;  // fills and borders drawn without the page's clip
+};
+
+std::vector<Drawn> drawnPages(const std::string& dump) {
+  std::vector<Drawn> pages;
+  bool clipped = false;
+  for (const std::string& line : lines(dump, "")) {
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    if (cmd == "page") pages.emplace_back();
+    if (pages.empty()) continue;
+    Drawn& page = pages.back();
+    if (cmd == "clip") clipped = true;
+    if (cmd == "unclip") clipped = false;
+    if (cmd == "fill" || cmd == "border") {
+      Drawn::Box b;
+      in >> b.x >> b.y >> b.w >> b.h >> b.what;
+      b.clipped = clipped;
+      if (cmd == "fill") page.fills.push_back(b);
+      if (!clipped) page.unclippedRects.push_back(b);
+    }
+    if (cmd == "text") {
+      Drawn::Box b;
+      double baseline, top, bottom;
+      std::sscanf(line.c_str(), "text %lf %lf w %lf", &b.x, &baseline, &b.w);
+      size_t q = line.find('"');
+      b.what = line.substr(q + 1, line.find('"', q + 1) - q - 1);
+      EXPECT_EQ(std::sscanf(line.c_str() + line.rfind(" line "), " line %lf %lf", &top, &bottom), 2) << line;
+      b.y = top;
+      b.h = bottom - top;
+      page.texts.push_back(b);
+    }
+  }
+  return pages;
+}
+
+double overlap(const Drawn::Box& a, const Drawn::Box& b) {
+  double w = std::min(a.Right(), b.Right()) - std::max(a.x, b.x);
+  double h = std::min(a.Bottom(), b.Bottom()) - std::max(a.y, b.y);
+  return std::min(w, h);
+}
+
+TEST(Layout, NoRowPartOverlapsTheRepeatedHeaderOrLeavesThePage) {
+  // The comparison's table: a header that repeats, short rows and notes of several
+  // paragraphs, collapsed borders and padding. The space above it is swept so that every
+  // kind of row end meets the foot of the page: a last line that fits without its
+  // padding, a padding that fits without its border, a row that ends on the page edge.
+  const std::string css =
+      "table{width:100%;border-collapse:collapse;table-layout:fixed;direction:ltr;font-size:10pt}"
+      "thead{display:table-header-group}"
+      "th{background:#0e7490;color:#fff;padding:6px 5px;border:1px solid #0e7490;text-align:right}"
+      "td{direction:rtl;padding:5px;border:1px solid #e2e8f0;vertical-align:top;text-align:right;"
+      "overflow-wrap:anywhere;background:#f8fafc}td p{margin:0 0 4pt 0}";
+  std::string rows;
+  int wordCount = 0;
+  auto word = [&] { return "w" + std::to_string(++wordCount); };
+  for (int r = 0; r < 6; ++r) {
+    std::string a = word(), b = word();
+    rows += "<tr><td>" + a + "</td><td>" + b + "</td><td>ש" + std::to_string(r) + "</td></tr>";
+    std::string note;
+    for (int p = 0; p < 1 + r % 3; ++p) {
+      note += "<p>";
+      for (int k = 0; k < 4 + 3 * r; ++k) note += word() + " ";
+      note += "</p>";
+    }
+    rows += "<tr><td>" + note + "</td><td>" + word() + "</td><td>ה" + std::to_string(r) + "</td></tr>";
+  }
+  const std::string table = "<table><colgroup><col style='width:41%'><col style='width:41%'><col style='width:18%'>"
+                            "</colgroup><thead><tr><th>HA</th><th>HB</th><th>HF</th></tr></thead><tbody>" +
+                            rows + "</tbody></table>";
+  const Document d = smallPage();
+  const Drawn::Box content{10, 10, 280, 180, "", false};
+  for (double spacer = 0; spacer < 180; spacer += 0.85) {
+    SCOPED_TRACE("space above the table: " + std::to_string(spacer) + "pt");
+    std::string dump = render(document(css, "<div style='height:" + std::to_string(spacer) + "pt'></div>" + table), d);
+    std::vector<Drawn> pages = drawnPages(dump);
+    std::set<std::string> seen;
+    for (size_t p = 0; p < pages.size(); ++p) {
+      const Drawn& page = pages[p];
+      std::vector<Drawn::Box> header;
+      for (const auto& f : page.fills) {
+        if (f.what == "#0e7490") header.push_back(f);
+      }
+      for (size_t i = 0; i < page.texts.size(); ++i) {
+        const Drawn::Box& t = page.texts[i];
+        EXPECT_TRUE(t.y >= content.y - 0.05 && t.Bottom() <= content.Bottom() + 0.05 && t.x >= content.x - 0.05 &&
+                    t.Right() <= content.Right() + 0.05)
+            << "\"" << t.what << "\" outside the content box on page " << p + 1;
+        for (size_t j = i + 1; j < page.texts.size(); ++j) {
+          EXPECT_LE(overlap(t, page.texts[j]), 0.05) << "\"" << t.what << "\" and \"" << page.texts[j].what
+                                                     << "\" overlap on page " << p + 1;
+        }
+        if (!t.what.starts_with("H")) {
+          for (const auto& h : header) EXPECT_LE(overlap(t, h), 0.05) << "\"" << t.what << "\" under the header";
+        }
+        if (t.what.starts_with("w")) EXPECT_TRUE(seen.insert(t.what).second) << t.what << " drawn twice";
+      }
+      for (const auto& f : page.fills) {
+        if (f.what == "#f8fafc") {
+          for (const auto& h : header) EXPECT_LE(overlap(f, h), 0.8) << "a cell drawn under the header on page " << p + 1;
+        }
+      }
+      for (const auto& r : page.unclippedRects) {
+        EXPECT_TRUE(r.y >= content.y - 0.8 && r.Bottom() <= content.Bottom() + 0.8)
+            << "a box outside the content box on page " << p + 1 << ": " << r.y << " " << r.Bottom();
+      }
+      if (p > 0) EXPECT_FALSE(header.empty()) << "no header on page " << p + 1;
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(wordCount)) << "every word drawn";
+    if (HasFailure()) {
+      ADD_FAILURE() << dump;
+      break;
+    }
+  }
 }
 
 TEST(Layout, HeadingIsKeptWithItsParagraph) {

@@ -23,7 +23,7 @@ bool PageFlow::AtPageTop(double y) const {
 double PageFlow::Place(double y, double height) const {
   if (!Enabled() || AtPageTop(y)) return y;
   double pageBottom = (PageOf(y) + 1) * pageHeight_;
-  return y + height <= pageBottom + kEpsilon ? y : pageBottom + reserve_;
+  return y + height <= pageBottom - foot_ + kEpsilon ? y : pageBottom + reserve_;
 }
 
 double PageFlow::NextPage(double y) const {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "typeset/structure.hpp"
 #include "typeset/typeset.hpp"
 
 namespace kelvarinth::typeset {
@@ -69,26 +70,53 @@ void CairoPainter::BeginPage(double width, double height) {
   pageOpen_ = true;
 }
 
+// cairo 1.16 writes a broken file for a tag named Artifact, so what no reader reads is
+// marked NonStruct here and turned into an artifact by the finishing pass.
+constexpr char kContentTag[] = "Span";
+constexpr char kArtifactTag[] = "NonStruct";
+
+void CairoPainter::mark(int structure) {
+  if (markOpen_ && markNode_ == structure) return;
+  closeMark();
+  cairo_tag_begin(cr_, structure == kArtifact ? kArtifactTag : kContentTag, nullptr);
+  marks_.push_back(structure);
+  markOpen_ = true;
+  markNode_ = structure;
+}
+
+void CairoPainter::closeMark() {
+  if (!markOpen_) return;
+  cairo_tag_end(cr_, markNode_ == kArtifact ? kArtifactTag : kContentTag);
+  markOpen_ = false;
+}
+
 void CairoPainter::EndPage() {
+  closeMark();
   cairo_show_page(cr_);
   pageOpen_ = false;
 }
 
 void CairoPainter::PushClip(const Rect& r) {
+  closeMark();  // a marked sequence and a saved graphics state nest, they do not cross
   cairo_save(cr_);
   cairo_rectangle(cr_, r.x, r.y, r.w, r.h);
   cairo_clip(cr_);
 }
 
-void CairoPainter::PopClip() { cairo_restore(cr_); }
+void CairoPainter::PopClip() {
+  closeMark();
+  cairo_restore(cr_);
+}
 
 void CairoPainter::Fill(const FillItem& i) {
+  mark(kArtifact);
   setColor(cr_, i.color);
   roundedRect(cr_, i.rect, i.radius);
   cairo_fill(cr_);
 }
 
 void CairoPainter::Border(const BorderItem& i) {
+  mark(kArtifact);
   const auto& s = i.sides;
   bool uniform = std::all_of(s.begin(), s.end(), [&](const BorderSide& b) {
     return b.Width() == s[0].Width() && b.color == s[0].color;
@@ -123,6 +151,7 @@ void CairoPainter::Border(const BorderItem& i) {
 }
 
 void CairoPainter::Text(const TextItem& i) {
+  mark(i.structure);
   setColor(cr_, i.color);
   for (const GlyphRun& run : i.shaped->runs) {
     if (run.glyphs.empty()) continue;
@@ -168,7 +197,7 @@ cairo_surface_t* CairoPainter::imageSurface(const Image& image) {
   Embedding e = PrepareEmbedding(image, w, h);
   cairo_surface_t* s = nullptr;
   if (!e.error.empty()) {
-    if (warn_) warn_(fmt::format("image {} is drawn as a placeholder: {}", image.source, e.error));
+    errors_[&image] = e.error;
   } else if (e.jpeg) {
     // cairo's PDF output embeds the JPEG attached to an image surface as it is and never
     // reads the surface's pixels; the surface's own buffer is calloc'd and never touched.
@@ -213,8 +242,13 @@ void CairoPainter::placeholder(const ImageItem& i) {
 
 void CairoPainter::DrawImage(const ImageItem& i) {
   if (i.dest.w <= 0 || i.dest.h <= 0) return;
+  mark(i.structure);
   cairo_surface_t* surface = imageSurface(*i.image);
   if (!surface) {
+    // Named once for each element it stands for (one file may be shown for two cards).
+    if (warn_ && named_.insert(i.name).second) {
+      warn_(fmt::format("image {} is drawn as a placeholder: {}", i.name, errors_[i.image]));
+    }
     placeholder(i);
     return;
   }
@@ -230,6 +264,7 @@ void CairoPainter::DrawImage(const ImageItem& i) {
 }
 
 void CairoPainter::Link(const LinkItem& i) {
+  closeMark();
   std::string attrs = fmt::format("dest={} rect=[{:.2f} {:.2f} {:.2f} {:.2f}]", quoted(i.target), i.rect.x, i.rect.y,
                                   i.rect.w, i.rect.h);
   cairo_tag_begin(cr_, CAIRO_TAG_LINK, attrs.c_str());
@@ -237,6 +272,7 @@ void CairoPainter::Link(const LinkItem& i) {
 }
 
 void CairoPainter::Dest(const DestItem& i) {
+  closeMark();
   std::string attrs = fmt::format("name={} x={:.2f} y={:.2f}", quoted(i.name), i.x, i.y);
   cairo_tag_begin(cr_, CAIRO_TAG_DEST, attrs.c_str());
   cairo_tag_end(cr_, CAIRO_TAG_DEST);

@@ -2,6 +2,7 @@
 // The PDF painter: cairo's PDF surface, fonts embedded as subsets.
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,18 @@ class CairoPainter : public Painter {
   // Writes the outline, closes the surface and returns the PDF. Throws WriteError.
   std::string Finish();
 
+  // Every piece of content is marked (a structure tag of cairo's, one per run of items
+  // of one node); these are the nodes of those marks in the order they were opened,
+  // kArtifact for what no reader reads. The finishing pass builds the tree from them.
+  const std::vector<int>& Marks() const { return marks_; }
+
  private:
+  void mark(int structure);
+  void closeMark();
+  std::vector<int> marks_;
+  bool markOpen_ = false;
+  int markNode_ = 0;
+
   cairo_surface_t* imageSurface(const Image& image);
 
   std::string bytes_;
@@ -48,6 +60,8 @@ class CairoPainter : public Painter {
   std::function<void(const std::string&)> warn_;
   std::map<const Image*, std::pair<double, double>> planned_;
   std::map<const Image*, cairo_surface_t*> images_;  // null: drawn as a placeholder
+  std::map<const Image*, std::string> errors_;       // why it is
+  std::set<std::string> named_;                      // pictures the log has named
   struct Entry {
     OutlineItem item;
     int page;

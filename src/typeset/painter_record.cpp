@@ -45,8 +45,8 @@ void RecordingPainter::Text(const TextItem& i) {
   for (const GlyphRun& r : i.shaped->runs) faces += (faces.empty() ? "" : "+") + r.face->name;
   bool bold = !i.shaped->runs.empty() && i.shaped->runs.front().bold;
   double size = i.shaped->runs.empty() ? 0 : i.shaped->runs.front().size;
-  out_ += fmt::format("text {} {} w {} \"{}\" {} {}{}\n", num(i.x), num(i.baseline), num(i.shaped->width), i.text, faces,
-                      num(size), bold ? " bold" : "");
+  out_ += fmt::format("text {} {} w {} \"{}\" {} {}{} line {} {}\n", num(i.x), num(i.baseline), num(i.shaped->width),
+                      i.text, faces, num(size), bold ? " bold" : "", num(i.top), num(i.bottom));
 }
 
 void RecordingPainter::DrawImage(const ImageItem& i) {

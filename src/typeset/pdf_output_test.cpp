@@ -266,6 +266,21 @@ TEST_F(PdfOutput, BadPhotosBecomePlaceholdersAndAreNamedInTheLog) {
   }
 }
 
+TEST_F(PdfOutput, APlaceholderIsNamedByItsElementOnceForEachName) {
+  // Two cards may show the same missing file; each is named, and a name only once.
+  std::vector<std::string> warnings;
+  Conversion conv = conversion();
+  conv.warn = [&](const std::string& m) { warnings.push_back(m); };
+  const std::string img = "<img style='width:20pt;height:20pt' src=''";
+  const std::string body = img + " data-source='card 7 photo file gone.jpg'>" + img +
+                           " data-source='card 8 photo file gone.jpg'>" + img + " data-source='card 7 photo file gone.jpg'>";
+  const std::string path = write(RenderPDF(html(body), Document{}, conv));
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "image card 7 photo file gone.jpg is drawn as a placeholder: cannot be read",
+                          "image card 8 photo file gone.jpg is drawn as a placeholder: cannot be read"}));
+  EXPECT_EQ(run("qpdf --check " + path).find("WARNING"), std::string::npos);
+}
+
 TEST_F(PdfOutput, ErrorsAreTyped) {
   Document d;
   d.pageWidth = 100;

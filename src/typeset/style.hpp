@@ -64,7 +64,8 @@ struct Style {
   ListStyle listStyle = ListStyle::Disc;
   bool collapseBorders = false;
   // Not inherited.
-  bool bidiPlaintext = false;  // unicode-bidi: plaintext (dir=auto): direction by first strong letter
+  bool bidiPlaintext = false;  // unicode-bidi: plaintext: each paragraph's direction by its first strong letter
+  bool bidiIsolate = false;    // unicode-bidi: isolate (bdi, dir): an inline box is ordered as one neutral unit
   Color background;
   std::array<Length, 4> margin{};
   std::array<Length, 4> padding{};

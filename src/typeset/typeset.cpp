@@ -9,6 +9,7 @@
 #include "typeset/paginate.hpp"
 #include "typeset/painter_cairo.hpp"
 #include "typeset/render.hpp"
+#include "typeset/structure.hpp"
 
 namespace kelvarinth::typeset {
 
@@ -28,8 +29,10 @@ Geometry contentBox(const Document& d, const Conversion& c) {
 }
 
 // Layout of the whole document into the given geometry, then pagination.
+// Returns the document's logical structure, which the items were tagged with.
 template <typename PainterT>
-void renderInto(std::string_view html, const Document& document, const Conversion& conversion, PainterT& painter) {
+StructTree renderInto(std::string_view html, const Document& document, const Conversion& conversion,
+                      PainterT& painter) {
   Geometry g = contentBox(document, conversion);
   auto dom = ParseHTML(html);
   std::vector<StyleSheet> sheets = CollectStyleSheets(*dom);
@@ -41,6 +44,7 @@ void renderInto(std::string_view html, const Document& document, const Conversio
   FontSet fonts(faces, resources, conversion.fallbackFonts);
   ImageCache images(resources);
   auto root = BuildBoxTree(*dom, LinkTargets(*dom), store);
+  StructTree structure = BuildStructure(*root, document.lang);
 
   DisplayList list;
   LayoutContext ctx{fonts, images, list, document.outline};
@@ -56,6 +60,7 @@ void renderInto(std::string_view html, const Document& document, const Conversio
     return link && !dests.contains(link->target);
   });
   Play(Paginate(list, document, g.height), document, g.width, g.height, painter);
+  return structure;
 }
 
 }  // namespace
@@ -68,14 +73,16 @@ std::string RenderRecording(std::string_view html, const Document& document, con
 
 std::string RenderPDF(std::string_view html, const Document& document, const Conversion& conversion) {
   CairoPainter painter(conversion.warn);
+  StructTree structure;
   try {
-    renderInto(html, document, conversion, painter);
+    structure = renderInto(html, document, conversion, painter);
   } catch (const Error&) {
     throw;
   } catch (const std::exception& e) {
     throw ConvertError(e.what());
   }
-  return FinishPDF(painter.Finish(), document);
+  std::string pdf = painter.Finish();
+  return FinishPDF(pdf, document, &structure, painter.Marks());
 }
 
 }  // namespace kelvarinth::typeset

@@ -8,7 +8,7 @@ import { BackArrow } from '../../components/BackArrow';
 import { PhotoLightbox } from '../../components/PhotoLightbox';
 import { ScoreBreakdown } from '../../components/ScoreBreakdown';
 import { fullName } from '../../components/status';
-import { canStartFromCompare, compareRows, rowMatches, scoreClass } from './compare';
+import { canStartFromCompare, compareRows, paragraphsOf, rowMatches, scoreClass } from './compare';
 
 interface Props {
   t: Translate;
@@ -80,9 +80,17 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
       )}
     </div>
   );
-  const value = (v: string, match: boolean, ltr?: boolean) =>
-        v.trim() === '' ? (
+  const value = (v: string, match: boolean, ltr?: boolean, paragraphs?: boolean) =>
+    v.trim() === '' ? (
       <span className="missing">—</span>
+    ) : paragraphs ? (
+      <div className={match ? 'match paragraphs' : 'paragraphs'}>
+        {paragraphsOf(v).map((line, i) => (
+          <p key={i} dir="auto">
+            {line}
+          </p>
+        ))}
+      </div>
     ) : (
       <bdi className={match ? 'match' : undefined} dir={ltr ? 'ltr' : 'auto'}>
         {v}
@@ -148,8 +156,8 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
               return (
                 <tr key={r.key} className={m ? 'match-row' : undefined}>
                   <td>{t(r.key)}</td>
-                  <td>{value(r.a, m, r.ltr)}</td>
-                  <td>{value(r.b, m, r.ltr)}</td>
+                  <td>{value(r.a, m, r.ltr, r.paragraphs)}</td>
+                  <td>{value(r.b, m, r.ltr, r.paragraphs)}</td>
                 </tr>
               );
             })}

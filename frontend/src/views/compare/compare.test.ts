@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Candidate } from '../../backend';
 import { makeT } from '../../i18n';
-import { canStartFromCompare, compareRows, rowMatches, scoreClass } from './compare';
+import { canStartFromCompare, compareRows, paragraphsOf, rowMatches, scoreClass } from './compare';
 
 const c = (o: Partial<Candidate>) => ({ id: 1, status: 'active', ...o }) as Candidate;
 
@@ -18,6 +18,21 @@ describe('comparison', () => {
     expect(byKey.Name).toBe(false);
     expect(rows.some((r) => r.a === 'secret' || r.b === 'secret')).toBe(false);
     expect(rows).toHaveLength(15);
+  });
+
+  it.each([
+    ['one line', ['one line']],
+    ['first\nsecond', ['first', 'second']],
+    ['  first \r\n\r\n  second\rthird ', ['first', 'second', 'third']],
+    ['א\u2029b', ['א', 'b']],
+    ['  \n ', []],
+  ])('notes %j keep their paragraphs', (text, expected) => {
+    expect(paragraphsOf(text)).toEqual(expected);
+  });
+
+  it('lays out only free text as paragraphs', () => {
+    const rows = compareRows(c({ shadchanNotes: 'a\nb' }), c({}), makeT('en'));
+    expect(rows.filter((r) => r.paragraphs).map((r) => r.key)).toEqual(['Personality', 'Shadchan notes']);
   });
 
   it.each([

@@ -7,6 +7,16 @@ export interface CompareRow {
   a: string;
   b: string;
   ltr?: boolean;
+  /** Free text: its lines are paragraphs. */
+  paragraphs?: boolean;
+}
+
+/** The paragraphs of a free text: one per line, trimmed, blank lines dropped. */
+export function paragraphsOf(text: string): string[] {
+  return text
+    .split(/\r\n|[\n\r\u2028\u2029\v\f\u0085]/)
+    .map((line) => line.trim())
+    .filter((line) => line !== '');
 }
 
 const str = (v: unknown) => (v === undefined || v === null ? '' : String(v));
@@ -14,6 +24,7 @@ const str = (v: unknown) => (v === undefined || v === null ? '' : String(v));
 /** The compared fields in their fixed order; private notes are never among them. */
 export function compareRows(a: Candidate, b: Candidate, t: (k: string) => string): CompareRow[] {
   const both = (key: string, f: (c: Candidate) => string, ltr?: boolean): CompareRow => ({ key, a: f(a), b: f(b), ltr });
+  const text = (key: string, f: (c: Candidate) => string): CompareRow => ({ ...both(key, f), paragraphs: true });
   return [
     both(k('Name'), fullName),
     both(k('Gender'), (c) => (c.gender ? t(genderLabelKey(c.gender)) : '')),
@@ -28,8 +39,8 @@ export function compareRows(a: Candidate, b: Candidate, t: (k: string) => string
     both(k('Education'), (c) => str(c.education)),
     both(k('Occupation'), (c) => str(c.occupation)),
     both(k('Height'), (c) => (c.heightCm ? `${c.heightCm} ${t('cm')}` : '')),
-    both(k('Personality'), (c) => str(c.personality)),
-    both(k('Shadchan notes'), (c) => str(c.shadchanNotes)),
+    text(k('Personality'), (c) => str(c.personality)),
+    text(k('Shadchan notes'), (c) => str(c.shadchanNotes)),
   ];
 }
 
