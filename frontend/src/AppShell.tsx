@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { HeartHandshake, Search, Settings as Gear, UserPlus } from 'lucide-react';
 import { App, errorText, guardClose, setWindowDirection, setWindowTheme } from './backend';
-import { makeT, normalizeLanguage, translateRefusal, type Language } from './i18n';
+import { makeT, normalizeLanguage, type Language } from './i18n';
+import { BackendText } from './components/BackendText';
 import { readSettings, resolveTheme, writeSettings, type Theme } from './settings';
 import { AdBanner } from './components/AdBanner';
 import { useBackupNotice } from './backup/useBackupNotice';
@@ -206,6 +207,8 @@ export function AppShell() {
             hebrewFromDate={App.HebrewFromDate}
             findDuplicates={App.FindDuplicates}
             onOpenCard={(id) => void matching.openCard(id)}
+            invalidFields={card.invalidFields}
+            onValidity={card.markInvalid}
           />
         ) : null;
       case 'card':
@@ -309,8 +312,8 @@ export function AppShell() {
         {error ? (
           <div className="error-strip" role="alert">
             {/* Known refusals in the interface's language; names inside keep their direction. */}
-            <span className="error-text" dir="auto">
-              {translateRefusal(error, t)}
+            <span className="error-text">
+              <BackendText key={error} t={t} message={error} />
             </span>
             <button type="button" className="error-close" aria-label={t('Dismiss')} onClick={nav.clearError}>
               ×

@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { errorText } from '../backend';
 import type { Translate } from '../i18n';
+import { BackendText } from './BackendText';
 import { Modal } from './Modal';
 import { textDir } from './textDir';
 
@@ -60,7 +61,11 @@ export function RejectDialog({ t, reasons, onConfirm, onCancel }: Props) {
         <span>{t('Rejection notes')}</span>
         <textarea name="notes" dir={textDir(notes)} rows={3} value={notes} placeholder={t('Rejection notes placeholder')} onChange={(e) => setNotes(e.target.value)} />
       </label>
-      {error ? <div className="save-error">{error}</div> : null}
+      {error ? (
+        <div className="save-error" role="alert">
+          <BackendText t={t} message={error} />
+        </div>
+      ) : null}
     </Modal>
   );
 }

@@ -3,6 +3,7 @@ import { Check, LoaderCircle, Plus, Save, Snowflake, Sun, Trash2, TriangleAlert,
 import { errorText, type Candidate, type Duplicate, type FieldOptions, type Photo, type Reference } from '../../backend';
 import type { Translate } from '../../i18n';
 import { AsyncButton } from '../../components/AsyncButton';
+import { BackendText } from '../../components/BackendText';
 import { DateInput } from '../../components/DateInput';
 import { OptionLists } from '../../components/OptionLists';
 import { PhotoImg } from '../../components/PhotoImg';
@@ -12,7 +13,7 @@ import { fullName } from '../../components/status';
 import { numberFromInput } from './newCandidate';
 import type { Upload } from '../card/useCard';
 import { textDir } from '../../components/textDir';
-import { k } from '../../i18n';
+import { fill, k } from '../../i18n';
 
 interface Props {
   t: Translate;
@@ -31,6 +32,9 @@ interface Props {
   hebrewFromDate: (date: string) => Promise<string>;
   findDuplicates: (card: Candidate) => Promise<Duplicate[] | null>;
   onOpenCard: (id: number) => void;
+  /** Fields holding typed text that cannot be stored yet; Save waits until there are none. */
+  invalidFields: string[];
+  onValidity: (field: string, invalid: boolean) => void;
 }
 
 const DUPLICATE_REASONS: Record<string, string> = {
@@ -52,6 +56,8 @@ export function CardEditor(props: Props) {
   const { t, card, fieldOptions, onChange, onSave, onCancel } = props;
   const [hebrewDate, setHebrewDate] = useState('');
   const [saveError, setSaveError] = useState('');
+  // After a refused save every field with a problem shows it, not only those already left.
+  const [showInvalid, setShowInvalid] = useState(false);
   const [photoIndex, setPhotoIndex] = useState(-1);
   const saved = card.id !== 0;
   const birthDate = card.birthDate ?? '';
@@ -82,6 +88,11 @@ export function CardEditor(props: Props) {
 
   const save = async () => {
     setSaveError('');
+    if (props.invalidFields.length > 0) {
+      setShowInvalid(true);
+      document.querySelector<HTMLInputElement>(`.card-editor [name="${props.invalidFields[0]}"]`)?.focus();
+      return;
+    }
     try {
       await onSave(card);
     } catch (err) {
@@ -165,7 +176,16 @@ export function CardEditor(props: Props) {
             {t('Save')}
           </AsyncButton>
         </div>
-        {saveError ? <div className="save-error">{saveError}</div> : null}
+        {showInvalid && props.invalidFields.length > 0 ? (
+          <div className="save-error" role="alert">
+            {t('form.fix_invalid')}
+          </div>
+        ) : null}
+        {saveError ? (
+          <div className="save-error" role="alert">
+            <BackendText t={t} message={saveError} />
+          </div>
+        ) : null}
       </div>
       {duplicates.length > 0 ? (
         <div className="duplicate-warning" role="status">
@@ -195,7 +215,15 @@ export function CardEditor(props: Props) {
             </select>
           </Field>
           <Field label={t('Birth date')}>
-            <DateInput name="birthDate" value={birthDate} placeholder={t('Date format')} onChange={(iso) => setText('birthDate', iso)} />
+            <DateInput
+              name="birthDate"
+              value={birthDate}
+              placeholder={t('Date format')}
+              invalidText={fill(t('field.invalid_date'), { format: t('Date format') })}
+              onValidity={props.onValidity}
+              showInvalid={showInvalid}
+              onChange={(iso) => setText('birthDate', iso)}
+            />
           </Field>
           <Field label={t('Hebrew date')}>
             <div className="readonly" data-testid="hebrew-date">
@@ -333,7 +361,7 @@ function UploadList({ t, uploads }: { t: Translate; uploads: Upload[] }) {
           )}{' '}
           <bdi className="file">{u.name}</bdi>
           {' — '}
-          {u.state === 'refused' ? t(u.message ?? '') : t(u.state === 'sending' ? 'uploading…' : u.state === 'done' ? 'added' : 'waiting…')}
+          {u.state === 'refused' ? u.backendMessage ? <BackendText t={t} message={u.backendMessage} /> : t(u.message ?? '') : t(u.state === 'sending' ? 'uploading…' : u.state === 'done' ? 'added' : 'waiting…')}
         </li>
       ))}
     </ul>
