@@ -16,7 +16,7 @@ import { CardEditor } from './views/card-editor/CardEditor';
 import { CardView } from './views/card/CardView';
 import { openExported, useCard } from './views/card/useCard';
 import { ExportNotice } from './components/ExportNotice';
-import { REJECTION_REASONS } from './views/card/suggestions';
+import { REJECTION_REASONS, rejectionReasonLabel } from './views/card/suggestions';
 import { useMatching, type MatchingStore } from './views/matching/useMatching';
 import { CompareView } from './views/compare/CompareView';
 import { MeetingsView } from './views/meetings/MeetingsView';
@@ -328,6 +328,7 @@ export function AppShell() {
           key={matching.rejectFor}
           t={t}
           reasons={REJECTION_REASONS}
+          reasonLabel={(r) => rejectionReasonLabel(r, t)}
           onConfirm={matching.confirmReject}
           onCancel={() => matching.setRejectFor(0)}
         />

@@ -8,12 +8,14 @@ import { textDir } from './textDir';
 interface Props {
   t: Translate;
   reasons: readonly string[];
+  /** A reason as the reader is shown it; the value stored stays the reason itself. */
+  reasonLabel: (reason: string) => string;
   onConfirm: (reason: string, notes: string) => Promise<void>;
   onCancel: () => void;
 }
 
 /** Mounted fresh for every partner, so reason, notes and error always start empty. */
-export function RejectDialog({ t, reasons, onConfirm, onCancel }: Props) {
+export function RejectDialog({ t, reasons, reasonLabel, onConfirm, onCancel }: Props) {
   const [reason, setReason] = useState('');
   const [notes, setNotes] = useState('');
   const [error, setError] = useState('');
@@ -52,7 +54,7 @@ export function RejectDialog({ t, reasons, onConfirm, onCancel }: Props) {
           <option value="">{t('Select reason')}</option>
           {reasons.map((r) => (
             <option key={r} value={r}>
-              {r}
+              {reasonLabel(r)}
             </option>
           ))}
         </select>

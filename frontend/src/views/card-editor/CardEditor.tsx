@@ -142,6 +142,7 @@ export function CardEditor(props: Props) {
         label={t(label)}
         placeholder={t(placeholder)}
         hint={hint ? t(hint) : undefined}
+        removeLabel={t('Remove tag')}
       />
     </Field>
   );

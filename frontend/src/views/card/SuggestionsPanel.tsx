@@ -8,7 +8,7 @@ import { AsyncButton } from '../../components/AsyncButton';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { effectiveAge, fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
-import { canManageMeetings, canUnreject, suggestionExtractors } from './suggestions';
+import { canManageMeetings, canUnreject, suggestionExtractors, rejectionReasonLabel } from './suggestions';
 import { k } from '../../i18n';
 
 export interface SuggestionsPanelProps {
@@ -220,7 +220,7 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
         <div className="rejection-box">
           <strong>{t('Rejection details')}</strong>
           <div>
-            {t('Rejection reason')}: <bdi>{selected.rejectReason ?? ''}</bdi>
+            {t('Rejection reason')}: <bdi>{rejectionReasonLabel(selected.rejectReason ?? '', t)}</bdi>
           </div>
           {selected.rejectNotes ? (
             <div className="pre" dir="auto">
