@@ -209,6 +209,7 @@ export const en: Dictionary = {
   'is larger than 8 MB and was not added': 'is larger than 8 MB and was not added',
   'is not an image (JPEG, PNG, WebP or GIF) and was not added': 'is not an image (JPEG, PNG, WebP or GIF) and was not added',
   'is empty and was not added': 'is empty and was not added',
+  'is damaged and cannot be shown; it was not added': 'is damaged and cannot be shown; it was not added',
   'The photo cannot be shown': 'The photo cannot be shown',
   'waiting…': 'waiting…',
   'uploading…': 'uploading…',

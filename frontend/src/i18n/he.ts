@@ -112,6 +112,7 @@ export const he: Dictionary = {
   'is larger than 8 MB and was not added': 'גדול מ־8MB ולא נוסף',
   'is not an image (JPEG, PNG, WebP or GIF) and was not added': 'אינו תמונה (JPEG,‏ PNG,‏ WebP או GIF) ולא נוסף',
   'is empty and was not added': 'קובץ ריק ולא נוסף',
+  'is damaged and cannot be shown; it was not added': 'פגום ואי אפשר להציג אותו; לא נוסף',
   'The photo cannot be shown': 'לא ניתן להציג את התמונה',
   'waiting…': 'ממתין…',
   'uploading…': 'מעלה…',

@@ -6,7 +6,7 @@ import type { MatchingStore } from '../matching/useMatching';
 import { editableCopy, newCandidate } from '../card-editor/newCandidate';
 import { readAsDataURL } from '../card-editor/readFile';
 import { editorHoldsWork, keepTyped, withoutEmptyReferences } from '../card-editor/unsaved';
-import { photoProblem, readHead } from '../card-editor/photoCheck';
+import { decodesAsImage, photoProblem, readHead } from '../card-editor/photoCheck';
 
 export type CardStore = ReturnType<typeof useCard>;
 
@@ -179,7 +179,8 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
       const file = files[i];
       const key = batch[i].key;
       try {
-        const problem = photoProblem(file.size, await readHead(file));
+        let problem = photoProblem(file.size, await readHead(file));
+        if (!problem && !(await decodesAsImage(file))) problem = 'is damaged and cannot be shown; it was not added';
         if (problem) {
           update(key, { state: 'refused', message: problem });
           continue;
