@@ -25,6 +25,7 @@ import { ActiveMatchesView } from './views/active/ActiveMatchesView';
 import { useSync } from './sync/useSync';
 import appIcon from './assets/icon.svg';
 import { deployment } from './deployment';
+import { systemPrefersLight, watchSystemTheme } from './systemTheme';
 
 function localStore(): Storage | undefined {
   try {
@@ -47,8 +48,7 @@ function applyLanguageToDocument(lang: Language) {
 }
 
 function applyThemeToDocument(theme: Theme) {
-  const prefersLight = window.matchMedia?.('(prefers-color-scheme: light)').matches ?? false;
-  const resolved = resolveTheme(theme, prefersLight);
+  const resolved = resolveTheme(theme, systemPrefersLight());
   const root = document.documentElement;
   root.classList.remove('light', 'dark');
   root.classList.add(resolved);
@@ -61,10 +61,12 @@ export function AppShell() {
   const [language, setLanguage] = useState<Language>('he');
   const [theme, setTheme] = useState<Theme>('dark');
   const [settingsOpen, setSettingsOpen] = useState(false);
-  const [dialog, setDialog] = useState<SettingsValues>({ language: 'he', theme: 'dark', syncEnabled: true });
+  const [dialog, setDialog] = useState<SettingsValues>({ language: 'he', theme: 'dark', syncEnabled: true, syncKey: '' });
   const [version, setVersion] = useState('');
 
   const t = useMemo(() => makeT(language), [language]);
+  const themeRef = useRef(theme);
+  themeRef.current = theme;
   const viewRef = useRef(view);
   viewRef.current = view;
   // Whether the editor may be left; the card store answers, asking the user when work is unsaved.
@@ -120,6 +122,15 @@ export function AppShell() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
+  // "System" follows the system while the program runs, not only when it starts.
+  useEffect(
+    () =>
+      watchSystemTheme(() => {
+        if (themeRef.current === 'system') applyThemeToDocument('system');
+      }),
+    [],
+  );
+
   // Closing the window asks first while the editor holds unsaved work.
   const guarding = view === 'form' && card.unsaved;
   useEffect(
@@ -153,7 +164,7 @@ export function AppShell() {
   };
 
   const openSettings = () => {
-    setDialog({ language, theme, syncEnabled: true });
+    setDialog({ language, theme, syncEnabled: true, syncKey: '' });
     setSettingsOpen(true);
     sync
       .loadSettings()
@@ -166,7 +177,9 @@ export function AppShell() {
     applyTheme(dialog.theme);
     writeSettings(localStore(), { language: dialog.language, theme: dialog.theme });
     try {
-      await sync.saveSettings(dialog.syncEnabled);
+      await sync.saveSettings(dialog.syncEnabled, dialog.syncKey);
+      // A new key is tried at once, so a wrong one is known while it is still in mind.
+      if (dialog.syncKey.trim() && dialog.syncEnabled) void sync.run();
     } catch (err) {
       nav.fail(err);
     }
@@ -186,6 +199,8 @@ export function AppShell() {
             onSearch={() => void search.run({ byUser: true })}
             onOpen={(id) => void matching.openCard(id)}
             onDelete={(id) => void card.remove(id)}
+            emptyFile={search.emptyFile}
+            onNewCard={card.startNew}
           />
         );
       case 'form':
