@@ -14,7 +14,7 @@ export interface SettingsValues {
 
 /** The built-in address of a build that was given no service lies under ".invalid". */
 export function hasSyncService(url: string): boolean {
-  return url !== '' && !/^[a-z]+:\/\/[^/?#]*\.invalid(?:[:/?#]|$)/i.test(url.trim());
+  return !/^[a-z]+:\/\/[^/?#]*\.invalid(?:[:/?#]|$)/i.test(url.trim());
 }
 
 interface Props {
@@ -93,7 +93,7 @@ export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, on
           />
           <span>{t('Enable sync')}</span>
         </label>
-        {hasSyncService(syncUrl) ? (
+        {syncUrl === '' ? null : hasSyncService(syncUrl) ? (
           <label className="field">
             <span>{t('Sync URL')}</span>
             <input name="syncUrl" className="readonly" dir="ltr" value={syncUrl} disabled readOnly tabIndex={-1} />
