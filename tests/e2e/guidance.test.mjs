@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { callApp, endSession, screenshot, startSession } from './harness.mjs';
+import { answerNextDialog, callApp, endSession, screenshot, startSession } from './harness.mjs';
 
 let session;
 let page;
@@ -39,16 +39,7 @@ async function openFromSearch(name) {
   await page.locator('.card-view h1', { hasText: name }).waitFor();
 }
 
-/** Answers the next confirm box and returns its question. */
-function answerNextPrompt(accept) {
-  return new Promise((resolve) => {
-    page.once('dialog', async (d) => {
-      const question = d.message();
-      await (accept ? d.accept() : d.dismiss());
-      resolve(question);
-    });
-  });
-}
+const answerNextPrompt = (accept) => answerNextDialog(page, accept);
 
 test('a first run says what to do with the empty card file, in both languages and themes', async () => {
   for (const [language, theme, title, button] of [

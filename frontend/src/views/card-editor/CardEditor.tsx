@@ -4,6 +4,7 @@ import { errorText, type Candidate, type Duplicate, type FieldOptions, type Phot
 import type { Translate } from '../../i18n';
 import { AsyncButton } from '../../components/AsyncButton';
 import { BackendText } from '../../components/BackendText';
+import { SaveErrors } from '../../components/SaveErrors';
 import { DateInput } from '../../components/DateInput';
 import { OptionLists } from '../../components/OptionLists';
 import { PhotoImg } from '../../components/PhotoImg';
@@ -177,16 +178,7 @@ export function CardEditor(props: Props) {
             {t('Save')}
           </AsyncButton>
         </div>
-        {showInvalid && props.invalidFields.length > 0 ? (
-          <div className="save-error" role="alert">
-            {t('form.fix_invalid')}
-          </div>
-        ) : null}
-        {saveError ? (
-          <div className="save-error" role="alert">
-            <BackendText t={t} message={saveError} />
-          </div>
-        ) : null}
+        <SaveErrors t={t} invalid={showInvalid && props.invalidFields.length > 0} error={saveError} />
       </div>
       {duplicates.length > 0 ? (
         <div className="duplicate-warning" role="status">

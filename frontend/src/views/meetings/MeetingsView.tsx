@@ -1,7 +1,7 @@
 import { useMemo, useState } from 'react';
 import { Pencil, Trash2 } from 'lucide-react';
 import { errorText, type Meeting } from '../../backend';
-import { BackendText } from '../../components/BackendText';
+import { SaveErrors } from '../../components/SaveErrors';
 import { countText, type Translate } from '../../i18n';
 import { AsyncButton } from '../../components/AsyncButton';
 import { BackArrow } from '../../components/BackArrow';
@@ -145,16 +145,7 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
             <span>{t('Notes')}</span>
             <textarea name="body" dir={textDir(draft.body)} rows={4} value={draft.body} onChange={(e) => edit('body', e.target.value)} />
           </label>
-          {showInvalid && invalid.length > 0 ? (
-            <div className="save-error" role="alert">
-              {t('form.fix_invalid')}
-            </div>
-          ) : null}
-          {saveError ? (
-            <div className="save-error" role="alert">
-              <BackendText t={t} message={saveError} />
-            </div>
-          ) : null}
+          <SaveErrors t={t} invalid={showInvalid && invalid.length > 0} error={saveError} />
           <div className="actions">
             <AsyncButton className="btn primary" onRun={save}>
               {t('Save meeting')}
