@@ -35,7 +35,8 @@ async function showIn(language, theme) {
 /** Opens a card from the search table, by name. */
 async function openFromSearch(name) {
   await nav(/חיפוש|Search/).click();
-  await page.locator('.search-table tr.row', { hasText: name }).click();
+  // By the card's own name: a partner's row names it too.
+  await page.locator('.search-table tr.row').filter({ has: page.locator('.name', { hasText: name }) }).click();
   await page.locator('.card-view h1', { hasText: name }).waitFor();
 }
 
@@ -259,7 +260,7 @@ test('English shows English rejection reasons; Hebrew names a chip\'s button in 
   await showIn('en', 'dark');
   await openFromSearch('אהרן גל');
   await page.locator('.suggestions-table tbody tr', { hasText: 'נועה ברק' }).click();
-  await page.locator('.suggestions .actions.under button', { hasText: 'Reject match' }).click();
+  await page.locator('.suggestions .actions.under').getByRole('button', { name: 'Reject match', exact: true }).click();
   const reasons = await page.locator('.modal select[name=reason] option').allTextContents();
   assert.ok(reasons.includes('Age gap'), reasons.join());
   assert.deepEqual(reasons.filter((r) => /[\u0590-\u05ff]/.test(r)), []);
