@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { HeartHandshake, Search, Settings as Gear, UserPlus } from 'lucide-react';
 import { App, errorText, guardClose, setWindowDirection, setWindowTheme } from './backend';
-import { makeT, normalizeLanguage, translateRefusal, type Language } from './i18n';
+import { makeT, normalizeLanguage, type Language } from './i18n';
+import { BackendText } from './components/BackendText';
 import { readSettings, resolveTheme, writeSettings, type Theme } from './settings';
 import { AdBanner } from './components/AdBanner';
 import { useBackupNotice } from './backup/useBackupNotice';
@@ -15,7 +16,7 @@ import { CardEditor } from './views/card-editor/CardEditor';
 import { CardView } from './views/card/CardView';
 import { openExported, useCard } from './views/card/useCard';
 import { ExportNotice } from './components/ExportNotice';
-import { REJECTION_REASONS } from './views/card/suggestions';
+import { REJECTION_REASONS, rejectionReasonLabel } from './views/card/suggestions';
 import { useMatching, type MatchingStore } from './views/matching/useMatching';
 import { CompareView } from './views/compare/CompareView';
 import { MeetingsView } from './views/meetings/MeetingsView';
@@ -24,6 +25,7 @@ import { ActiveMatchesView } from './views/active/ActiveMatchesView';
 import { useSync } from './sync/useSync';
 import appIcon from './assets/icon.svg';
 import { deployment } from './deployment';
+import { systemPrefersLight, watchSystemTheme } from './systemTheme';
 
 function localStore(): Storage | undefined {
   try {
@@ -46,8 +48,7 @@ function applyLanguageToDocument(lang: Language) {
 }
 
 function applyThemeToDocument(theme: Theme) {
-  const prefersLight = window.matchMedia?.('(prefers-color-scheme: light)').matches ?? false;
-  const resolved = resolveTheme(theme, prefersLight);
+  const resolved = resolveTheme(theme, systemPrefersLight());
   const root = document.documentElement;
   root.classList.remove('light', 'dark');
   root.classList.add(resolved);
@@ -60,10 +61,12 @@ export function AppShell() {
   const [language, setLanguage] = useState<Language>('he');
   const [theme, setTheme] = useState<Theme>('dark');
   const [settingsOpen, setSettingsOpen] = useState(false);
-  const [dialog, setDialog] = useState<SettingsValues>({ language: 'he', theme: 'dark', syncEnabled: true });
+  const [dialog, setDialog] = useState<SettingsValues>({ language: 'he', theme: 'dark', syncEnabled: true, syncKey: '' });
   const [version, setVersion] = useState('');
 
   const t = useMemo(() => makeT(language), [language]);
+  const themeRef = useRef(theme);
+  themeRef.current = theme;
   const viewRef = useRef(view);
   viewRef.current = view;
   // Whether the editor may be left; the card store answers, asking the user when work is unsaved.
@@ -119,6 +122,15 @@ export function AppShell() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
+  // "System" follows the system while the program runs, not only when it starts.
+  useEffect(
+    () =>
+      watchSystemTheme(() => {
+        if (themeRef.current === 'system') applyThemeToDocument('system');
+      }),
+    [],
+  );
+
   // Closing the window asks first while the editor holds unsaved work.
   const guarding = view === 'form' && card.unsaved;
   useEffect(
@@ -152,7 +164,7 @@ export function AppShell() {
   };
 
   const openSettings = () => {
-    setDialog({ language, theme, syncEnabled: true });
+    setDialog({ language, theme, syncEnabled: true, syncKey: '' });
     setSettingsOpen(true);
     sync
       .loadSettings()
@@ -165,7 +177,9 @@ export function AppShell() {
     applyTheme(dialog.theme);
     writeSettings(localStore(), { language: dialog.language, theme: dialog.theme });
     try {
-      await sync.saveSettings(dialog.syncEnabled);
+      await sync.saveSettings(dialog.syncEnabled, dialog.syncKey);
+      // A new key is tried at once, so a wrong one is known while it is still in mind.
+      if (dialog.syncKey.trim() && dialog.syncEnabled) void sync.run();
     } catch (err) {
       nav.fail(err);
     }
@@ -185,6 +199,8 @@ export function AppShell() {
             onSearch={() => void search.run({ byUser: true })}
             onOpen={(id) => void matching.openCard(id)}
             onDelete={(id) => void card.remove(id)}
+            emptyFile={search.emptyFile}
+            onNewCard={card.startNew}
           />
         );
       case 'form':
@@ -206,6 +222,8 @@ export function AppShell() {
             hebrewFromDate={App.HebrewFromDate}
             findDuplicates={App.FindDuplicates}
             onOpenCard={(id) => void matching.openCard(id)}
+            invalidFields={card.invalidFields}
+            onValidity={card.markInvalid}
           />
         ) : null;
       case 'card':
@@ -309,8 +327,8 @@ export function AppShell() {
         {error ? (
           <div className="error-strip" role="alert">
             {/* Known refusals in the interface's language; names inside keep their direction. */}
-            <span className="error-text" dir="auto">
-              {translateRefusal(error, t)}
+            <span className="error-text">
+              <BackendText key={error} t={t} message={error} />
             </span>
             <button type="button" className="error-close" aria-label={t('Dismiss')} onClick={nav.clearError}>
               ×
@@ -325,6 +343,7 @@ export function AppShell() {
           key={matching.rejectFor}
           t={t}
           reasons={REJECTION_REASONS}
+          reasonLabel={(r) => rejectionReasonLabel(r, t)}
           onConfirm={matching.confirmReject}
           onCancel={() => matching.setRejectFor(0)}
         />

@@ -8,7 +8,7 @@ describe('syncResultLine', () => {
   it.each([
     [{ skipped: true, ok: true }, 'Sync skipped'],
     [{ ok: false, error: 'missing api key' }, 'Sync is on, but no access key for the website is set'],
-    [{ ok: false, error: 'pull: something new' }, 'pull: something new'],
+    [{ ok: false, error: 'pull: something new' }, 'Something went wrong (pull: something new)'],
     [{ skipped: true, ok: true, busy: true }, 'Sync skipped: a pass is already running'],
     [{ ok: true, imported: 1, count: 3, stopped: true, notReached: 2 }, 'Imported: 1 · Stopped at the time limit; the rest come next pass'],
     [{ ok: false }, 'Sync failed'],

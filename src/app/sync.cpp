@@ -117,10 +117,12 @@ void App::SaveSyncSettings(const syncweb::Settings& given) {
     syncweb::Settings next;
     next.enabled = given.enabled;
     next.baseUrl = deployment_.syncBaseURL;
-    if (!blank(current.apiKey)) {
+    // A key typed in the settings replaces the one in use (a wrong key must be correctable);
+    // an empty field keeps it.
+    if (!blank(given.apiKey)) {
+      next.apiKey = trimmed(given.apiKey);
+    } else if (!blank(current.apiKey)) {
       next.apiKey = trimmed(current.apiKey);
-    } else if (!blank(given.apiKey)) {
-      next.apiKey = given.apiKey;
     } else {
       next.apiKey = deployment_.syncAPIKey;
     }

@@ -129,17 +129,19 @@ TEST(SyncStartup, RequestsCarryTheInstallationIdentifier) {
   EXPECT_EQ(s.fake.Requests().at(0).Header("x-api-key"), kKey);
 }
 
-TEST(SyncSettingsOps, SaveKeepsTheKeyInEffectAndGetHidesIt) {
+TEST(SyncSettingsOps, SaveKeepsTheKeyInEffectUnlessANewOneIsGivenAndGetHidesIt) {
   Started s(kKey, [](const fs::path& dir) { std::ofstream(dir / "sync.json") << R"({"apiKey":"  own  "})"; });
-  s.app->SaveSyncSettings(syncweb::Settings{false, "https://elsewhere.example", "new-key", ""});
+  s.app->SaveSyncSettings(syncweb::Settings{false, "https://elsewhere.example", "", ""});
   EXPECT_EQ(s.fileSettings(), (syncweb::Settings{false, s.fake.BaseURL(), "own", ""}));
+  s.app->SaveSyncSettings(syncweb::Settings{false, "https://elsewhere.example", "  new-key ", ""});
+  EXPECT_EQ(s.fileSettings(), (syncweb::Settings{false, s.fake.BaseURL(), "new-key", ""}));
   const syncweb::Settings shown = s.app->GetSyncSettings();
   EXPECT_FALSE(shown.enabled);
   EXPECT_EQ(shown.apiKey, "");
   EXPECT_EQ(s.app->SyncNow(), (json{{"ok", true}, {"skipped", true}}));
 
   s.app->SaveSyncSettings(syncweb::Settings{true, "", "", "mark"});
-  EXPECT_EQ(s.fileSettings(), (syncweb::Settings{true, s.fake.BaseURL(), "own", "mark"}));
+  EXPECT_EQ(s.fileSettings(), (syncweb::Settings{true, s.fake.BaseURL(), "new-key", "mark"}));
 
   testsupport::TempHome home;
   RecordingShell shell;

@@ -128,6 +128,9 @@ before(async () => {
   home = await mkdtemp(path.join(tmpdir(), 'kelvarinth-desktop-'));
   await mkdir(path.join(home, 'config'), { recursive: true });
   await mkdir(path.join(home, 'run'), { recursive: true, mode: 0o700 });
+  // The session prefers dark colours, as a desktop set to dark does for GTK programs.
+  await mkdir(path.join(home, 'config', 'gtk-3.0'), { recursive: true });
+  await writeFile(path.join(home, 'config', 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-application-prefer-dark-theme=1\n');
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
   driver = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -265,6 +268,28 @@ test('selects are drawn by the page in both themes', async () => {
   await click(await byText('.search-table td.name-cell', 'דוד כהן'));
   await byText('.suggestions-table tbody tr', 'שרה לוי');
   await screenshot('desktop-card-light');
+});
+
+test('"System" takes the system\'s colours, also after another theme was chosen', async () => {
+  const choose = async (theme) => {
+    await click(await find('button.btn.ghost.icon[aria-label="הגדרות כלליות"]'));
+    await waitElement('.modal select[name=theme]');
+    await script(
+      'const s = document.querySelector(".modal select[name=theme]"); s.value = arguments[0]; s.dispatchEvent(new Event("change", { bubbles: true }));',
+      [theme],
+    );
+    await click(await byText('.modal button', 'שמירה'));
+  };
+  const shown = (cls) => waitFor(`the ${cls} theme`, async () => script('return document.documentElement.classList.contains(arguments[0]);', [cls]));
+  await choose('system');
+  await shown('dark');
+  await choose('light');
+  await shown('light');
+  await choose('system');
+  await shown('dark');
+  await screenshot('desktop-card-system-dark');
+  await choose('light');
+  await shown('light');
 });
 
 test('closing the window with unsaved work asks the page first', async () => {

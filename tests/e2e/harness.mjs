@@ -159,6 +159,17 @@ export async function screenshot(page, name) {
   return file;
 }
 
+/** Answers the page's next confirm box (accepts or declines it) and resolves to its question. */
+export function answerNextDialog(page, accept) {
+  return new Promise((resolve) => {
+    page.once('dialog', async (d) => {
+      const question = d.message();
+      await (accept ? d.accept() : d.dismiss());
+      resolve(question);
+    });
+  });
+}
+
 /** Calls a bound operation the way the page does, for seeding data that the test is not about. */
 export function callApp(page, op, ...args) {
   return page.evaluate(([o, a]) => window.kelvarinth.main.App[o](...a), [op, args]);

@@ -112,3 +112,17 @@ test("a comparison is written under its own name; a missing card writes nothing"
   assert.deepEqual(readdirSync(exportDir).sort(), before);
   assert.ok(existsSync(path));
 });
+
+test("two cards of the same name export to two files; the first is kept", async () => {
+  const first = await ok("UpsertCandidate", [{ firstName: "Ggg", lastName: "Hhh", gender: "male", phone: "050-1111111" }]);
+  const second = await ok("UpsertCandidate", [{ firstName: "Ggg", lastName: "Hhh", gender: "male", phone: "050-2222222" }]);
+  const a = await ok("ExportCandidatePDF", [first.id]);
+  const b = await ok("ExportCandidatePDF", [second.id]);
+  const c = await ok("ExportCandidatePDF", [first.id]);
+  assert.equal(a, join(exportDir, "Ggg_Hhh.pdf"));
+  assert.equal(b, join(exportDir, "Ggg_Hhh (2).pdf"));
+  assert.equal(c, join(exportDir, "Ggg_Hhh (3).pdf"));
+  const text = (p) => execFileSync("pdftotext", ["-enc", "UTF-8", p, "-"], { encoding: "utf8" });
+  assert.match(text(a), /050-1111111/);
+  assert.match(text(b), /050-2222222/);
+});

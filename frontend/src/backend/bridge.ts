@@ -17,6 +17,8 @@ export interface KelvarinthRuntime {
   };
   /** Set by the page; the desktop window calls it when closing was held back. */
   onCloseRequested?: () => void;
+  /** Set by the page; the desktop window calls it when the system switches light and dark. */
+  onSystemThemeChanged?: (dark: unknown) => void;
 }
 
 declare global {

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { App, errorText, type BackupInfo } from '../backend';
 import type { Language, Translate } from '../i18n';
 import { fill } from '../i18n/t';
+import { BackendText } from '../components/BackendText';
 import { backupTime, countsLine, isolatedPath, restoredLine, restoreQuestion } from './backupText';
 
 interface Props {
@@ -13,17 +14,20 @@ interface Props {
 
 type Busy = '' | 'backup' | 'export' | 'restore';
 
+/** What the last action left to say: a sentence of the page's, or a text from the backend. */
+type Line = { said: string } | { failed: string } | null;
+
 /** The "Backup" section of the settings dialog: make, save, list and restore backups. */
 export function BackupSection({ t, language, onRestored }: Props) {
   const [list, setList] = useState<BackupInfo[]>([]);
   const [busy, setBusy] = useState<Busy>('');
-  const [line, setLine] = useState('');
+  const [line, setLine] = useState<Line>(null);
 
   const reload = useCallback(async () => {
     try {
       setList((await App.ListBackups()) ?? []);
     } catch (err) {
-      setLine(errorText(err));
+      setLine({ failed: errorText(err) });
     }
   }, []);
 
@@ -33,12 +37,12 @@ export function BackupSection({ t, language, onRestored }: Props) {
 
   const run = async (what: Busy, work: () => Promise<string | null>) => {
     setBusy(what);
-    setLine('');
+    setLine(null);
     try {
       const text = await work();
-      if (text) setLine(text);
+      if (text) setLine({ said: text });
     } catch (err) {
-      setLine(errorText(err));
+      setLine({ failed: errorText(err) });
     } finally {
       setBusy('');
       void reload();
@@ -97,7 +101,7 @@ export function BackupSection({ t, language, onRestored }: Props) {
       </div>
       {line ? (
         <div className="backup-line" role="status">
-          {line}
+          {'said' in line ? line.said : <BackendText t={t} message={line.failed} />}
         </div>
       ) : null}
       {list.length > 0 ? (
@@ -106,7 +110,7 @@ export function BackupSection({ t, language, onRestored }: Props) {
             <li key={b.path}>
               <span className="backup-when">{b.error ? t('backup.unreadable') : backupTime(b.createdAt, language)}</span>
               <span className="muted">
-                {b.error ? b.error : countsLine(b, t, language)}
+                {b.error ? <BackendText t={t} message={b.error} /> : countsLine(b, t, language)}
                 {b.automatic ? ` · ${t('Automatic')}` : ''}
               </span>
               {b.error ? null : (

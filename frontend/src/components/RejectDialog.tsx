@@ -1,18 +1,21 @@
 import { useState } from 'react';
 import { errorText } from '../backend';
 import type { Translate } from '../i18n';
+import { BackendText } from './BackendText';
 import { Modal } from './Modal';
 import { textDir } from './textDir';
 
 interface Props {
   t: Translate;
   reasons: readonly string[];
+  /** A reason as the reader is shown it; the value stored stays the reason itself. */
+  reasonLabel: (reason: string) => string;
   onConfirm: (reason: string, notes: string) => Promise<void>;
   onCancel: () => void;
 }
 
 /** Mounted fresh for every partner, so reason, notes and error always start empty. */
-export function RejectDialog({ t, reasons, onConfirm, onCancel }: Props) {
+export function RejectDialog({ t, reasons, reasonLabel, onConfirm, onCancel }: Props) {
   const [reason, setReason] = useState('');
   const [notes, setNotes] = useState('');
   const [error, setError] = useState('');
@@ -51,7 +54,7 @@ export function RejectDialog({ t, reasons, onConfirm, onCancel }: Props) {
           <option value="">{t('Select reason')}</option>
           {reasons.map((r) => (
             <option key={r} value={r}>
-              {r}
+              {reasonLabel(r)}
             </option>
           ))}
         </select>
@@ -60,7 +63,11 @@ export function RejectDialog({ t, reasons, onConfirm, onCancel }: Props) {
         <span>{t('Rejection notes')}</span>
         <textarea name="notes" dir={textDir(notes)} rows={3} value={notes} placeholder={t('Rejection notes placeholder')} onChange={(e) => setNotes(e.target.value)} />
       </label>
-      {error ? <div className="save-error">{error}</div> : null}
+      {error ? (
+        <div className="save-error" role="alert">
+          <BackendText t={t} message={error} />
+        </div>
+      ) : null}
     </Modal>
   );
 }

@@ -8,6 +8,13 @@ export interface SettingsValues {
   language: Language;
   theme: Theme;
   syncEnabled: boolean;
+  /** A new access key for the website; empty keeps the one in use. Never filled from the backend. */
+  syncKey: string;
+}
+
+/** The built-in address of a build that was given no service lies under ".invalid". */
+export function hasSyncService(url: string): boolean {
+  return !/^[a-z]+:\/\/[^/?#]*\.invalid(?:[:/?#]|$)/i.test(url.trim());
 }
 
 interface Props {
@@ -86,9 +93,28 @@ export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, on
           />
           <span>{t('Enable sync')}</span>
         </label>
+        {syncUrl === '' ? null : hasSyncService(syncUrl) ? (
+          <label className="field">
+            <span>{t('Sync URL')}</span>
+            <input name="syncUrl" className="readonly" dir="ltr" value={syncUrl} disabled readOnly tabIndex={-1} />
+          </label>
+        ) : (
+          <p className="muted" data-testid="no-sync-service">
+            {t('sync.no_service')}
+          </p>
+        )}
         <label className="field">
-          <span>{t('Sync URL')}</span>
-          <input name="syncUrl" className="readonly" dir="ltr" value={syncUrl} disabled readOnly tabIndex={-1} />
+          <span>{t('Sync key')}</span>
+          <input
+            name="syncKey"
+            type="password"
+            dir="ltr"
+            autoComplete="off"
+            spellCheck={false}
+            value={values.syncKey}
+            onChange={(e) => onChange({ ...values, syncKey: e.target.value })}
+          />
+          <small className="hint">{t('Sync key hint')}</small>
         </label>
       </section>
       <BackupSection t={t} language={language} onRestored={onRestored} />

@@ -2,6 +2,7 @@ import { useState, type KeyboardEvent } from 'react';
 import { X } from 'lucide-react';
 import { addTag, removeTag, splitTags } from './tags';
 import { textDir } from './textDir';
+import { fill } from '../i18n/t';
 
 interface Props {
   value: string;
@@ -12,9 +13,11 @@ interface Props {
   id?: string;
   /** The field's name for assistive technology; the chips' box is not a label. */
   label?: string;
+  /** The name of a chip's remove button, with "{tag}" for the chip. */
+  removeLabel: string;
 }
 
-export function TagInput({ value, onChange, listId, placeholder, hint, id, label }: Props) {
+export function TagInput({ value, onChange, listId, placeholder, hint, id, label, removeLabel }: Props) {
   const [text, setText] = useState('');
   const tags = splitTags(value);
 
@@ -46,7 +49,7 @@ export function TagInput({ value, onChange, listId, placeholder, hint, id, label
         {tags.map((tag, i) => (
           <span className="chip" key={`${tag}-${i}`}>
             <bdi>{tag}</bdi>
-            <button type="button" aria-label="remove" onClick={() => onChange(removeTag(value, i))}>
+            <button type="button" aria-label={fill(removeLabel, { tag })} onClick={() => onChange(removeTag(value, i))}>
               <X size={12} />
             </button>
           </span>

@@ -22,7 +22,7 @@ describe('backend refusals', () => {
     if (name) expect(shown).toContain(`\u2068${name}\u2069`);
   });
 
-  it('shows any other text as it came', () => {
-    expect(translateRefusal('database is locked', en)).toBe('database is locked');
+  it('puts any other text behind a sentence of its own', () => {
+    expect(translateRefusal('constraint failed', en)).toBe('Something went wrong (constraint failed)');
   });
 });

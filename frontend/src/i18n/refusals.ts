@@ -1,38 +1,141 @@
 import { fill, isolate, type Translate } from './t';
 
-// The backend's refusals that a user meets, in its own words; "name" is the card it is about.
-const REFUSALS: Array<[RegExp, string]> = [
+/**
+ * One known backend text: its pattern, the dictionary key of the sentence shown instead, and
+ * whether the original stays reachable under "details" (a reason from the system, such as a
+ * file error, that helps whoever looks after the computer).
+ *
+ * Named groups fill the sentence's slots: `name` (a card's name, isolated), `path` (a file or
+ * folder, kept left to right), `status` and `n` (numbers), and `inner` (another backend text
+ * wrapped inside this one, translated in its turn).
+ */
+type Known = [pattern: RegExp, key: string, showDetails?: 'details'];
+
+// Order matters: the first pattern that matches wins, so the narrow ones come first.
+const KNOWN: Known[] = [
+  // The matchmaking work.
   [/^(?<name>.*) already has a wedding match$/, 'refusal.wedding_match'],
   [/^(?<name>.*) is marked married$/, 'refusal.married'],
   [/^(?<name>.*) is already in meetings with someone else$/, 'refusal.in_meetings'],
   [/^(?<name>.*) is frozen and cannot enter meetings$/, 'refusal.frozen'],
   [/^(?<name>.*) כבר נעול אצל שדכן אחר באתר$/, 'refusal.locked_on_site'],
+  [/^already locked on server$/, 'refusal.locked_on_site_unnamed'],
+  [/^remote profile is newer$/, 'refusal.site_newer'],
   [/^cannot pair a candidate with themselves$/, 'refusal.self_pair'],
   [/^cannot cancel pair with status /, 'refusal.cannot_cancel'],
   [/^sql: no rows in result set$/, 'refusal.not_found'],
-  [/^photo too large$/, 'refusal.photo_too_large'],
+
+  // Photos.
+  [/^photo too large$|^download: larger than \d+ bytes$/, 'refusal.photo_too_large'],
   [/^empty photo$/, 'refusal.photo_empty'],
-  [/^unsupported image type$/, 'refusal.photo_type'],
+  [/^unsupported image type$|^not an image$/, 'refusal.photo_type'],
+  [/^illegal base64 data at input byte \d+$/, 'refusal.photo_damaged'],
+
+  // Backups. A failed restore says whether anything changed, then why.
+  [/^restore: (?<inner>.*); nothing was changed$/s, 'backup.failed_unchanged'],
+  [/^restore: (?<inner>.*); the data was put back as it was$/s, 'backup.failed_put_back'],
+  [/^restore: an earlier restore is unfinished/, 'backup.unfinished'],
+  [/^restore: no such backup file$/, 'backup.no_file'],
+  [/^restore: cannot write .* \(is the disk full\?\)$/, 'backup.disk_full', 'details'],
+  [/^restore: /, 'backup.restore_failed', 'details'],
+  [/^no file to open in the export folder (?<path>.*)$/s, 'backup.none_in_folder'],
+  [/^not a readable backup \(/, 'backup.unreadable_file', 'details'],
+  [/^not a backup \(|^unsafe (path|entry) in backup: |^unexpected file in backup: /, 'backup.not_ours', 'details'],
+  [/^backup is (damaged|incomplete): /, 'backup.damaged', 'details'],
+  [/^backup is from a newer version of the program|^backup's database cannot be opened by this version: /, 'backup.newer', 'details'],
+  [/^backup: the program is closing$/, 'backup.closing'],
+  [/^backup: the written archive does not read back$/, 'backup.verify_failed'],
+  [/^backup: .* changed while it was copied$/, 'backup.changed'],
+  [/^export backup: /, 'backup.export_failed', 'details'],
+  [/^(backup|sha256): /, 'backup.write_failed', 'details'],
+
+  // The database.
   [/^(database|photos) not available$/, 'refusal.database'],
+  [/^database busy$|^database (table )?is locked$/, 'db.busy'],
+  [/^database check failed: |^database disk image is malformed$|^file is not a database$/, 'db.damaged', 'details'],
+  [/^migrate( alter)?: /, 'db.migrate', 'details'],
+  [/^database or disk is full$|No space left on device/, 'file.disk_full', 'details'],
+  [/^attempt to write a readonly database$/, 'db.read_only', 'details'],
+
+  // Sync with the website.
   [/^missing api key$|^sync disabled or missing api key$/, 'sync.missing_key'],
   [/^sync not initialized$/, 'sync.unavailable'],
   // The built-in address of a build that was given no service lies under ".invalid".
   [/"https?:\/\/[^"/]*\.invalid[:/"]/, 'sync.no_service'],
   [/failed: HTTP 40[13]:/, 'sync.key_refused'],
-  [/failed: HTTP (?<status>\d+)/, 'sync.service_error'],
+  [/failed: HTTP (?<status>\d+)|^download HTTP (?<status2>\d+)$/, 'sync.service_error'],
+  [/^\S+ "[^"]*": (Timeout was reached|Operation timed out)/, 'sync.timeout', 'details'],
   [/Couldn't resolve host|Could not resolve|Couldn't connect|Timeout was reached|Failure when receiving/, 'sync.unreachable'],
+  [/^\S+ "[^"]*": |^http client: /, 'sync.unreachable', 'details'],
+  [/^download: cannot write (?<path>.*)$/s, 'file.write', 'details'],
+
+  // Data that arrived in a shape the program does not read: a site's answer, a settings file.
+  [/: expected (text|a whole number|true or false|an object|a list|object|string|integer|boolean|array)(, got .*)?$|^JSON nested deeper than \d+ levels$/s, 'data.unexpected', 'details'],
+
+  // Documents.
+  [/^document longer than (?<n>\d+) pages$/, 'pdf.too_long'],
+  [/^no usable font/, 'pdf.no_font'],
+  [/^(pdf: |regex: )|^html document without an html element$|^page has no room for content$/, 'pdf.failed', 'details'],
+
+  // Files and folders, and opening them.
+  [/^(export|configuration) folder not available$/, 'file.no_folder'],
+  [/^invalid file name$/, 'file.bad_name'],
+  [/^export folder has no free file name for /, 'file.no_free_name'],
+  [/^(open|write|close|mkdir|rename|flock|read|sync|chmod|staging file in|photo) (?<path>.+?): /s, 'file.access', 'details'],
+  [/^unsupported address$|^exec: "[^"]*": /, 'file.cannot_open', 'details'],
+  [/^app not ready$/, 'app.not_ready'],
+  [/^file dialog failed$/, 'file.dialog_failed'],
 ];
 
-/** A known refusal in the interface's language; any other text is shown as it came. */
-export function translateRefusal(message: string, t: Translate): string {
-  for (const [pattern, key] of REFUSALS) {
-    const m = pattern.exec(message);
-    if (!m) continue;
-    const groups = m.groups ?? {};
-    return fill(t(key), { name: isolate((groups.name ?? '').trim()), status: groups.status ?? '' });
-  }
-  return message;
+/** A backend text as the user is shown it. */
+export interface Explained {
+  /** The sentence in the interface's language. */
+  text: string;
+  /** The original text, offered behind "details"; empty when the sentence says it all. */
+  details: string;
+  /** Whether the table knew the text (or at least its outer part). */
+  known: boolean;
 }
 
-/** Every key a refusal can be shown through, for the dictionary test. */
-export const REFUSAL_KEYS = REFUSALS.map(([, key]) => key);
+function slots(groups: Record<string, string | undefined>, t: Translate): { values: Record<string, string>; unknownInside: boolean } {
+  const values: Record<string, string> = {
+    name: isolate((groups.name ?? '').trim()),
+    // A path reads left to right even inside a right-to-left sentence.
+    path: `\u2066${groups.path ?? ''}\u2069`,
+    status: groups.status ?? groups.status2 ?? '',
+    n: groups.n ?? '',
+  };
+  let unknownInside = false;
+  if (groups.inner !== undefined) {
+    const inner = explainMessage(groups.inner, t);
+    values.inner = inner.text;
+    unknownInside = !inner.known || inner.details !== '';
+  }
+  return { values, unknownInside };
+}
+
+/** The entry of the table a text matches, if any: what the coverage test asks. */
+export function knownEntry(message: string): Known | undefined {
+  return KNOWN.find(([pattern]) => pattern.test(message));
+}
+
+/**
+ * A backend text in the interface's language. A text the table does not know becomes "something
+ * went wrong", with the original under details: raw English is never the whole message.
+ */
+export function explainMessage(message: string, t: Translate): Explained {
+  const entry = knownEntry(message);
+  if (!entry) return { text: t('error.unknown'), details: message, known: false };
+  const [pattern, key, showDetails] = entry;
+  const { values, unknownInside } = slots(pattern.exec(message)?.groups ?? {}, t);
+  return { text: fill(t(key), values), details: showDetails || unknownInside ? message : '', known: true };
+}
+
+/** A backend text as one line of plain text: the sentence, and the original only when unknown. */
+export function translateRefusal(message: string, t: Translate): string {
+  const shown = explainMessage(message, t);
+  return shown.known ? shown.text : `${shown.text} (${shown.details})`;
+}
+
+/** Every key a backend text can be shown through, for the dictionary test. */
+export const REFUSAL_KEYS = [...KNOWN.map(([, key]) => key), 'error.unknown'];

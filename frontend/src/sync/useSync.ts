@@ -58,9 +58,9 @@ export function useSync(nav: Nav, t: Translate, search: SearchStore, card: CardS
     return s?.enabled !== false;
   };
 
-  const saveSettings = async (enabled: boolean) => {
-    // Key and time mark go empty: the backend keeps the ones it holds.
-    await App.SaveSyncSettings({ enabled, baseUrl: url, apiKey: '', since: '' });
+  /** An empty key keeps the one in use; the time mark goes empty, which keeps the backend's. */
+  const saveSettings = async (enabled: boolean, apiKey: string) => {
+    await App.SaveSyncSettings({ enabled, baseUrl: url, apiKey: apiKey.trim(), since: '' });
   };
 
   return { syncing, line, url, run, startTimer, loadSettings, saveSettings };

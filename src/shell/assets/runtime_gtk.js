@@ -27,6 +27,10 @@
       WindowSetDarkTheme: runtime("WindowSetDarkTheme"),
       WindowSetLightTheme: runtime("WindowSetLightTheme"),
       WindowSetSystemDefaultTheme: runtime("WindowSetSystemDefaultTheme"),
+      // Whether the system asks for dark colours; the window calls onSystemThemeChanged when that changes.
+      WindowSystemPrefersDark: function () {
+        return send({ kind: "runtime", op: "WindowSystemPrefersDark" }).then(function (envelope) { return envelope.result; });
+      },
       WindowGuardClose: runtime("WindowGuardClose"),
       WindowAllowClose: runtime("WindowAllowClose"),
       WindowSetRightToLeft: runtime("WindowSetRightToLeft"),

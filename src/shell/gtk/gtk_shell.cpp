@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "error/error.hpp"
+#include "shell/gtk/system_theme.hpp"
 #include "launcher/launcher.hpp"
 
 namespace kelvarinth::shell::gtk {
@@ -88,7 +89,7 @@ struct GtkShell::Impl {
   WebKitWebView* view = nullptr;
   std::atomic<bool> ready{false};
   bool pageGuardsClose = false;  // touched on the GTK thread only
-  gboolean initialDarkPreference = FALSE;
+  std::unique_ptr<SystemTheme> systemTheme;  // made once GTK runs
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::set<std::string> opsSeen;
 
@@ -127,7 +128,9 @@ struct GtkShell::Impl {
     g_object_unref(stream);
   }
 
-  void runtimeCall(const std::string& op) {
+  // The window's own operations; the answer is the result's JSON text.
+  std::string runtimeCall(const std::string& op) {
+    if (op == "WindowSystemPrefersDark") return systemTheme && systemTheme->Dark() ? "true" : "false";
     if (op == "WindowSetDarkTheme") setTheme(Theme::Dark);
     else if (op == "WindowSetLightTheme") setTheme(Theme::Light);
     else if (op == "WindowSetSystemDefaultTheme") setTheme(Theme::System);
@@ -137,6 +140,7 @@ struct GtkShell::Impl {
     // direction when they are made, so a Hebrew page gets them laid out right to left.
     else if (op == "WindowSetRightToLeft") gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
     else if (op == "WindowSetLeftToRight") gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
+    return "null";
   }
 
   // Closing while the page holds unsaved work: the window stays, and the page asks the user
@@ -150,8 +154,17 @@ struct GtkShell::Impl {
   }
 
   void setTheme(Theme theme) {
-    const gboolean dark = theme == Theme::Dark ? TRUE : theme == Theme::Light ? FALSE : initialDarkPreference;
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+    if (!systemTheme) return;
+    systemTheme->DrawWindowDark(theme == Theme::Dark ? true : theme == Theme::Light ? false : systemTheme->Dark());
+  }
+
+  // The system switched between light and dark: a page set to "System" follows it.
+  void tellPageSystemTheme(bool dark) {
+    if (view == nullptr) return;
+    const std::string js = std::string("window.kelvarinth && window.kelvarinth.onSystemThemeChanged && "
+                                       "window.kelvarinth.onSystemThemeChanged(") +
+                           (dark ? "true" : "false") + ")";
+    webkit_web_view_evaluate_javascript(view, js.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   }
 
   // A message from the page: {"kind": "call"|"runtime", "op", "args"}. The answer is the
@@ -182,8 +195,7 @@ struct GtkShell::Impl {
       return;
     }
     if (call->kind == "runtime") {
-      runtimeCall(call->op);
-      answer(R"({"ok":true,"result":null})");
+      answer(R"({"ok":true,"result":)" + runtimeCall(call->op) + "}");
       return;
     }
     logFirstUse(call->op);
@@ -323,8 +335,7 @@ void GtkShell::Run(const bridge::Table& table, Hooks hooks) {
   if (!gtk_init_check(nullptr, nullptr)) throw Error("cannot open display");
   impl_->table = &table;
   impl_->hooks = std::move(hooks);
-  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &impl_->initialDarkPreference,
-               nullptr);
+  impl_->systemTheme = std::make_unique<SystemTheme>([impl = impl_.get()](bool dark) { impl->tellPageSystemTheme(dark); });
   impl_->build();
   impl_->ready = true;
   // A polite stop from the system closes the window the way the user would.

@@ -42,12 +42,31 @@ std::filesystem::path WebShell::exportDir() const {
   return dir;
 }
 
+namespace {
+
+// Nobody is asked in the browser mode, so an existing file is never replaced: two cards with the
+// same name export as "Name.pdf" and "Name (2).pdf".
+std::filesystem::path freeName(const std::filesystem::path& dir, const std::filesystem::path& name) {
+  std::error_code ec;
+  std::filesystem::path candidate = dir / name;
+  const std::string stem = name.stem().string();
+  const std::string ext = name.extension().string();
+  // A folder that cannot be looked into gets the plain name; writing there reports the reason.
+  for (int n = 2; std::filesystem::exists(candidate, ec); ++n) {
+    if (n > 9999) throw Error("export folder has no free file name for " + name.string());
+    candidate = dir / (stem + " (" + std::to_string(n) + ")" + ext);
+  }
+  return candidate;
+}
+
+}  // namespace
+
 std::string WebShell::AskSavePath(const SaveDialog& dialog) {
   const std::filesystem::path dir = exportDir();
   // The suggested name is ours, but it is built from card fields: keep it a plain name.
   const std::filesystem::path name = std::filesystem::path(dialog.suggestedName).filename();
   if (name.empty() || name == "." || name == "..") throw Error("invalid file name");
-  return (dir / name).string();
+  return freeName(dir, name).string();
 }
 
 }  // namespace kelvarinth::shell::web

@@ -20,7 +20,9 @@ export function ActiveMatchesView({ t, pairs, names, onOpen }: Props) {
   const [sort, setSort] = useState<SortState>(ACTIVE_DEFAULT_SORT);
   const extractors = useMemo(() => activeExtractors(t, names), [t, names]);
   const sorted = useMemo(() => sortRows(pairs, sort.column, sort.dir, extractors), [pairs, sort, extractors]);
-  const header = (column: string, label: string) => <SortableHeader column={column} label={t(label)} sort={sort} onSort={setSort} />;
+  const header = (column: string, label: string, short?: string) => (
+    <SortableHeader column={column} label={t(label)} short={short ? t(short) : undefined} sort={sort} onSort={setSort} />
+  );
 
   return (
     <div className="view">
@@ -44,7 +46,7 @@ export function ActiveMatchesView({ t, pairs, names, onOpen }: Props) {
                 <tr>
                   {header('a', k('Candidate A'))}
                   {header('b', k('Candidate B'))}
-                  {header('score', k('Compatibility'))}
+                  {header('score', k('Compatibility'), k('Compatibility short'))}
                   {header('status', k('Status'))}
                   <th className="c-actions" />
                 </tr>

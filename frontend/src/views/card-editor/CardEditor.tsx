@@ -3,6 +3,8 @@ import { Check, LoaderCircle, Plus, Save, Snowflake, Sun, Trash2, TriangleAlert,
 import { errorText, type Candidate, type Duplicate, type FieldOptions, type Photo, type Reference } from '../../backend';
 import type { Translate } from '../../i18n';
 import { AsyncButton } from '../../components/AsyncButton';
+import { BackendText } from '../../components/BackendText';
+import { SaveErrors } from '../../components/SaveErrors';
 import { DateInput } from '../../components/DateInput';
 import { OptionLists } from '../../components/OptionLists';
 import { PhotoImg } from '../../components/PhotoImg';
@@ -12,7 +14,7 @@ import { fullName } from '../../components/status';
 import { numberFromInput } from './newCandidate';
 import type { Upload } from '../card/useCard';
 import { textDir } from '../../components/textDir';
-import { k } from '../../i18n';
+import { fill, k } from '../../i18n';
 
 interface Props {
   t: Translate;
@@ -31,6 +33,9 @@ interface Props {
   hebrewFromDate: (date: string) => Promise<string>;
   findDuplicates: (card: Candidate) => Promise<Duplicate[] | null>;
   onOpenCard: (id: number) => void;
+  /** Fields holding typed text that cannot be stored yet; Save waits until there are none. */
+  invalidFields: string[];
+  onValidity: (field: string, invalid: boolean) => void;
 }
 
 const DUPLICATE_REASONS: Record<string, string> = {
@@ -52,6 +57,8 @@ export function CardEditor(props: Props) {
   const { t, card, fieldOptions, onChange, onSave, onCancel } = props;
   const [hebrewDate, setHebrewDate] = useState('');
   const [saveError, setSaveError] = useState('');
+  // After a refused save every field with a problem shows it, not only those already left.
+  const [showInvalid, setShowInvalid] = useState(false);
   const [photoIndex, setPhotoIndex] = useState(-1);
   const saved = card.id !== 0;
   const birthDate = card.birthDate ?? '';
@@ -82,6 +89,11 @@ export function CardEditor(props: Props) {
 
   const save = async () => {
     setSaveError('');
+    if (props.invalidFields.length > 0) {
+      setShowInvalid(true);
+      document.querySelector<HTMLInputElement>(`.card-editor [name="${props.invalidFields[0]}"]`)?.focus();
+      return;
+    }
     try {
       await onSave(card);
     } catch (err) {
@@ -131,6 +143,7 @@ export function CardEditor(props: Props) {
         label={t(label)}
         placeholder={t(placeholder)}
         hint={hint ? t(hint) : undefined}
+        removeLabel={t('Remove tag')}
       />
     </Field>
   );
@@ -165,7 +178,7 @@ export function CardEditor(props: Props) {
             {t('Save')}
           </AsyncButton>
         </div>
-        {saveError ? <div className="save-error">{saveError}</div> : null}
+        <SaveErrors t={t} invalid={showInvalid && props.invalidFields.length > 0} error={saveError} />
       </div>
       {duplicates.length > 0 ? (
         <div className="duplicate-warning" role="status">
@@ -195,7 +208,15 @@ export function CardEditor(props: Props) {
             </select>
           </Field>
           <Field label={t('Birth date')}>
-            <DateInput name="birthDate" value={birthDate} placeholder={t('Date format')} onChange={(iso) => setText('birthDate', iso)} />
+            <DateInput
+              name="birthDate"
+              value={birthDate}
+              placeholder={t('Date format')}
+              invalidText={fill(t('field.invalid_date'), { format: t('Date format') })}
+              onValidity={props.onValidity}
+              showInvalid={showInvalid}
+              onChange={(iso) => setText('birthDate', iso)}
+            />
           </Field>
           <Field label={t('Hebrew date')}>
             <div className="readonly" data-testid="hebrew-date">
@@ -333,7 +354,7 @@ function UploadList({ t, uploads }: { t: Translate; uploads: Upload[] }) {
           )}{' '}
           <bdi className="file">{u.name}</bdi>
           {' — '}
-          {u.state === 'refused' ? t(u.message ?? '') : t(u.state === 'sending' ? 'uploading…' : u.state === 'done' ? 'added' : 'waiting…')}
+          {u.state === 'refused' ? u.backendMessage ? <BackendText t={t} message={u.backendMessage} /> : t(u.message ?? '') : t(u.state === 'sending' ? 'uploading…' : u.state === 'done' ? 'added' : 'waiting…')}
         </li>
       ))}
     </ul>

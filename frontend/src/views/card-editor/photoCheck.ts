@@ -8,7 +8,8 @@ export const SNIFF_BYTES = 12;
 export type PhotoProblem =
   | 'is larger than 8 MB and was not added'
   | 'is not an image (JPEG, PNG, WebP or GIF) and was not added'
-  | 'is empty and was not added';
+  | 'is empty and was not added'
+  | 'is damaged and cannot be shown; it was not added';
 
 function startsWith(head: Uint8Array, bytes: number[], at = 0): boolean {
   return bytes.every((b, i) => head[at + i] === b);
@@ -31,6 +32,21 @@ export function photoProblem(size: number, head: Uint8Array): PhotoProblem | nul
   if (size > MAX_PHOTO_BYTES) return 'is larger than 8 MB and was not added';
   if (!isImage(head)) return 'is not an image (JPEG, PNG, WebP or GIF) and was not added';
   return null;
+}
+
+/**
+ * Whether the file really is a picture: the right first bytes before garbage are not one, and
+ * would be stored as a broken tile. The browser decodes it, as it will to show it.
+ */
+export async function decodesAsImage(file: Blob): Promise<boolean> {
+  if (typeof globalThis.createImageBitmap !== 'function') return true;
+  try {
+    const bitmap = await globalThis.createImageBitmap(file);
+    bitmap.close();
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 /** The file's first bytes, enough for `photoProblem`. */

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Candidate } from '../../backend';
 import { editableCopy, newCandidate } from './newCandidate';
-import { hasUnsavedChanges, keepTyped, withoutEmptyReferences } from './unsaved';
+import { editorHoldsWork, hasUnsavedChanges, keepTyped, withoutEmptyReferences } from './unsaved';
 
 const stored: Candidate = {
   ...newCandidate(),
@@ -34,6 +34,14 @@ describe('unsaved changes', () => {
     const fresh = newCandidate();
     expect(hasUnsavedChanges(fresh, { ...fresh, siblingsCount: null, references: null })).toBe(false);
     expect(hasUnsavedChanges(fresh, { ...fresh, firstName: 'x' })).toBe(true);
+  });
+
+  it('counts text that cannot be stored yet as work, until the editor is let go', () => {
+    // "31/02/1993" typed over a stored birth date leaves the card itself unchanged.
+    const original = editableCopy(stored);
+    expect(editorHoldsWork(original, editableCopy(stored), 1)).toBe(true);
+    expect(editorHoldsWork(original, editableCopy(stored), 0)).toBe(false);
+    expect(editorHoldsWork(null, editableCopy(stored), 1)).toBe(false);
   });
 
   it('keeps what was typed when the backend changes the stored card', () => {

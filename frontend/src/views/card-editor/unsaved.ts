@@ -44,6 +44,15 @@ export function hasUnsavedChanges(original: Candidate | null, edited: Candidate 
 }
 
 /**
+ * Whether leaving the editor loses work: a changed field, or text typed into a field that cannot
+ * be stored yet (an impossible date), which never reached the card but is the user's work too.
+ */
+export function editorHoldsWork(original: Candidate | null, edited: Candidate | null, invalidFields: number): boolean {
+  if (!original || !edited) return false;
+  return invalidFields > 0 || hasUnsavedChanges(original, edited);
+}
+
+/**
  * The edited card after the backend changed the stored one under it (a freeze, a photo): what
  * the backend owns comes from the stored card, what was typed stays.
  */

@@ -8,7 +8,7 @@ import { AsyncButton } from '../../components/AsyncButton';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { effectiveAge, fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
-import { canManageMeetings, canUnreject, suggestionExtractors } from './suggestions';
+import { canManageMeetings, canUnreject, suggestionExtractors, rejectionReasonLabel } from './suggestions';
 import { k } from '../../i18n';
 
 export interface SuggestionsPanelProps {
@@ -41,7 +41,9 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
   const selected = suggestions.find((s) => s.candidate.id === selectedId);
   const meetingsOk = canManageMeetings(card, selected);
   const breakdown = useBreakdowns(card.id, suggestions);
-  const header = (column: string, label: string) => <SortableHeader column={column} label={t(label)} sort={sort} onSort={setSort} />;
+  const header = (column: string, label: string, short?: string) => (
+    <SortableHeader column={column} label={t(label)} short={short ? t(short) : undefined} sort={sort} onSort={setSort} />
+  );
   // The age window as typed; it reaches the options only on "Apply".
   const [younger, setYounger] = useState(String(options.customAgeMinDelta ?? ''));
   const [older, setOlder] = useState(String(options.customAgeMaxDelta ?? ''));
@@ -109,8 +111,8 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
                   {header('age', k('Age'))}
                   {header('city', k('City'))}
                   {header('edah', k('Edah'))}
-                  {header('kehillah', k('Kehillah'))}
-                  {header('score', k('Compatibility'))}
+                  {header('kehillah', k('Kehillah'), k('Kehillah short'))}
+                  {header('score', k('Compatibility'), k('Compatibility short'))}
                   {header('history', k('History'))}
                 </tr>
               </thead>
@@ -139,17 +141,17 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
                         />
                       </td>
                       <td className={`has-ell ${cls}`} title={fullName(s.candidate)}>
-                        <bdi className="ell">{fullName(s.candidate)}</bdi>
+                        <div className="ell" dir="auto">{fullName(s.candidate)}</div>
                       </td>
                       <td>{effectiveAge(s.candidate) || '—'}</td>
                       <td>
-                        <bdi>{s.candidate.city || '—'}</bdi>
+                        <div className="cell-text" dir="auto">{s.candidate.city || '—'}</div>
                       </td>
                       <td>
-                        <bdi>{s.candidate.community || '—'}</bdi>
+                        <div className="cell-text" dir="auto">{s.candidate.community || '—'}</div>
                       </td>
                       <td>
-                        <bdi>{s.candidate.kehillah || '—'}</bdi>
+                        <div className="cell-text" dir="auto">{s.candidate.kehillah || '—'}</div>
                       </td>
                       <td className="score-cell">
                         <button
@@ -220,7 +222,7 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
         <div className="rejection-box">
           <strong>{t('Rejection details')}</strong>
           <div>
-            {t('Rejection reason')}: <bdi>{selected.rejectReason ?? ''}</bdi>
+            {t('Rejection reason')}: <bdi>{rejectionReasonLabel(selected.rejectReason ?? '', t)}</bdi>
           </div>
           {selected.rejectNotes ? (
             <div className="pre" dir="auto">

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Candidate, Suggestion } from '../../backend';
-import { autoSelect, canManageMeetings, canUnreject, scoreForMeetings } from './suggestions';
+import { autoSelect, canManageMeetings, canUnreject, REJECTION_REASONS, rejectionReasonLabel, scoreForMeetings } from './suggestions';
+import { makeT } from '../../i18n';
 
 const card = (id: number, status = 'active') => ({ id, status }) as Candidate;
 const sug = (id: number, prior = '', status = 'active', score = 50): Suggestion => ({
@@ -39,5 +40,17 @@ describe('suggestion actions', () => {
     expect(scoreForMeetings(1, 2, comparison, list)).toBe(91);
     expect(scoreForMeetings(1, 3, comparison, list)).toBe(70);
     expect(scoreForMeetings(1, 4, comparison, list)).toBe(0);
+  });
+});
+
+describe('rejection reasons', () => {
+  it('shows every stored reason in English words in English, and as stored in Hebrew', () => {
+    const en = makeT('en');
+    const he = makeT('he');
+    const untranslated = REJECTION_REASONS.filter((r) => /[\u0590-\u05ff]/.test(rejectionReasonLabel(r, en)));
+    expect(untranslated).toEqual([]);
+    expect(REJECTION_REASONS.map((r) => rejectionReasonLabel(r, he))).toEqual([...REJECTION_REASONS]);
+    // A reason typed by another program is shown as it came.
+    expect(rejectionReasonLabel('סיבה אחרת לגמרי', en)).toBe('סיבה אחרת לגמרי');
   });
 });

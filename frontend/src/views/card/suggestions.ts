@@ -1,6 +1,6 @@
 import type { Candidate, CompareResult, SuggestOptions, Suggestion } from '../../backend';
 import type { Extractors } from '../../components/sortRows';
-import type { Translate } from '../../i18n';
+import { k, type Translate } from '../../i18n';
 import { effectiveAge, fullName, pairStatusLabelKey } from '../../components/status';
 
 export const defaultSuggestOptions: SuggestOptions = {
@@ -26,6 +26,28 @@ export const REJECTION_REASONS = [
   'לא רלוונטי כרגע',
   'אחר',
 ] as const;
+
+// The reasons are stored as written above (the website reads them too); each language shows
+// its own words for them.
+const REASON_KEYS: Record<string, string> = {
+  'אין כימיה': k('reason.no_chemistry'),
+  'פער גיל': k('reason.age_gap'),
+  'פער דתיות / סגנון': k('reason.religious_gap'),
+  'עדה / קהילה': k('reason.community'),
+  'גובה / מראה': k('reason.looks'),
+  'השכלה / עיסוק': k('reason.education'),
+  'רקע משפחתי': k('reason.family'),
+  'מיקום גיאוגרפי': k('reason.location'),
+  'החלטת המשודכים': k('reason.their_decision'),
+  'לא רלוונטי כרגע': k('reason.not_now'),
+  'אחר': k('reason.other'),
+};
+
+/** A stored rejection reason in the reader's language; one typed elsewhere is shown as it is. */
+export function rejectionReasonLabel(reason: string, t: Translate): string {
+  const key = REASON_KEYS[reason];
+  return key ? t(key) : reason;
+}
 
 const ONGOING = new Set(['in_meetings', 'interested']);
 const BUSY = new Set(['frozen', 'in_meetings', 'engaged', 'married']);

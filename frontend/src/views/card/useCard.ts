@@ -1,12 +1,12 @@
 import { useRef, useState } from 'react';
 import { App, errorText, type Candidate, type Photo } from '../../backend';
-import type { Nav } from '../nav';
+import type { Nav, ViewName } from '../nav';
 import type { SearchStore } from '../search/useSearch';
 import type { MatchingStore } from '../matching/useMatching';
 import { editableCopy, newCandidate } from '../card-editor/newCandidate';
 import { readAsDataURL } from '../card-editor/readFile';
-import { hasUnsavedChanges, keepTyped, withoutEmptyReferences } from '../card-editor/unsaved';
-import { photoProblem, readHead } from '../card-editor/photoCheck';
+import { editorHoldsWork, keepTyped, withoutEmptyReferences } from '../card-editor/unsaved';
+import { decodesAsImage, photoProblem, readHead } from '../card-editor/photoCheck';
 
 export type CardStore = ReturnType<typeof useCard>;
 
@@ -15,8 +15,10 @@ export interface Upload {
   key: number;
   name: string;
   state: 'waiting' | 'sending' | 'done' | 'refused';
-  /** Why it was refused: the page's own check (a dictionary key) or the backend's message. */
+  /** Why the page's own check refused it: a dictionary key. */
   message?: string;
+  /** Why the backend refused it, in its own words. */
+  backendMessage?: string;
 }
 
 let uploadKey = 0;
@@ -39,6 +41,11 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
   const pristineRef = useRef<Candidate | null>(null);
   const tRef = useRef(t);
   tRef.current = t;
+  // Fields whose typed text cannot be stored yet (an impossible date): work all the same.
+  const invalidRef = useRef(new Set<string>());
+  const [invalidFields, setInvalidFields] = useState<string[]>([]);
+  // Where the editor was opened from, which Cancel goes back to.
+  const cameFromRef = useRef<ViewName>('search');
 
   const setOpen = (card: Candidate | null) => {
     openRef.current = card;
@@ -52,12 +59,24 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
   };
 
   const beginEdit = (card: Candidate) => {
+    const from = nav.current();
+    if (from !== 'form') cameFromRef.current = from;
+    invalidRef.current = new Set();
+    setInvalidFields([]);
     pristineRef.current = card;
     setUploads([]);
     setEdited(card);
   };
 
-  const unsaved = () => hasUnsavedChanges(pristineRef.current, editedRef.current);
+  const unsaved = () => editorHoldsWork(pristineRef.current, editedRef.current, invalidRef.current.size);
+
+  const markInvalid = (field: string, invalid: boolean) => {
+    const set = invalidRef.current;
+    if (set.has(field) === invalid) return;
+    if (invalid) set.add(field);
+    else set.delete(field);
+    setInvalidFields([...set]);
+  };
 
   /** Whether the editor may be left: nothing typed is unsaved, or the user lets it go. */
   const mayLeave = () => {
@@ -90,7 +109,10 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
     nav.show('form');
   };
 
-  const cancelEdit = () => nav.show(openRef.current ? 'card' : 'search');
+  const cancelEdit = () => {
+    const back = cameFromRef.current;
+    nav.show(back === 'card' && !openRef.current ? 'search' : back);
+  };
 
   const remove = async (id: number) => {
     if (!window.confirm(tRef.current('Confirm delete card'))) return;
@@ -140,8 +162,9 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
       const card = await App.GetCandidate(id);
       openRef.current = card;
       setOpenState(card);
-    } catch {
-      // The card view keeps what it shows when the status cannot be changed.
+    } catch (err) {
+      // The card view keeps what it shows, and says why (the card may have been deleted meanwhile).
+      nav.fail(err);
     }
   };
 
@@ -156,7 +179,8 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
       const file = files[i];
       const key = batch[i].key;
       try {
-        const problem = photoProblem(file.size, await readHead(file));
+        let problem = photoProblem(file.size, await readHead(file));
+        if (!problem && !(await decodesAsImage(file))) problem = 'is damaged and cannot be shown; it was not added';
         if (problem) {
           update(key, { state: 'refused', message: problem });
           continue;
@@ -165,7 +189,7 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
         await App.AddCandidatePhotoBase64(id, file.name, await readAsDataURL(file));
         update(key, { state: 'done' });
       } catch (err) {
-        update(key, { state: 'refused', message: errorText(err) });
+        update(key, { state: 'refused', backendMessage: errorText(err) });
       }
     }
     setUploads((list) => list.filter((u) => u.state !== 'done'));
@@ -200,7 +224,9 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
   return {
     edited,
     setEdited,
-    unsaved: hasUnsavedChanges(pristineRef.current, edited),
+    unsaved: editorHoldsWork(pristineRef.current, edited, invalidFields.length),
+    invalidFields,
+    markInvalid,
     mayLeave,
     open,
     openRef,

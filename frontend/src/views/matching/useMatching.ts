@@ -45,6 +45,8 @@ export function useMatching(nav: Nav, search: SearchStore, card: CardStore) {
 
   /** Opens a card in the card view with its suggestions; the view changes only when both came. */
   const openCard = async (id: number) => {
+    // From the editor (a possible duplicate), ask before anything behind it changes.
+    if (nav.current() === 'form' && !card.mayLeave()) return;
     try {
       const loaded = await App.GetCandidate(id);
       selectedRef.current = 0;
@@ -73,8 +75,11 @@ export function useMatching(nav: Nav, search: SearchStore, card: CardStore) {
       setComparison({ ...res, a: { ...res.a, photos: pa ?? [] }, b: { ...res.b, photos: pb ?? [] } });
       setExported('');
       nav.show('compare');
-    } catch {
-      // A comparison that cannot be made leaves the card view as it is.
+    } catch (err) {
+      // The card view stays, says why (the partner may have been deleted meanwhile), and its
+      // list is brought up to date.
+      nav.fail(err);
+      void reloadSuggestions();
     }
   };
 

@@ -1,6 +1,7 @@
 import { useMemo, useState } from 'react';
 import { Pencil, Trash2 } from 'lucide-react';
-import type { Meeting } from '../../backend';
+import { errorText, type Meeting } from '../../backend';
+import { SaveErrors } from '../../components/SaveErrors';
 import { countText, type Translate } from '../../i18n';
 import { AsyncButton } from '../../components/AsyncButton';
 import { BackArrow } from '../../components/BackArrow';
@@ -20,7 +21,7 @@ import {
   type MeetingDraft,
   type OpenPair,
 } from './meetings';
-import { k } from '../../i18n';
+import { fill, k } from '../../i18n';
 
 interface Props {
   t: Translate;
@@ -38,6 +39,10 @@ interface Props {
 export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, onInterested, onDrop, onDeletePair }: Props) {
   const [draft, setDraft] = useState<MeetingDraft>(emptyDraft);
   const [sort, setSort] = useState<SortState>({ column: 'when', dir: 'desc' });
+  // The date and time fields holding text that is no date or time; Save waits for them.
+  const [invalid, setInvalid] = useState<string[]>([]);
+  const [showInvalid, setShowInvalid] = useState(false);
+  const [saveError, setSaveError] = useState('');
   const meetings = open?.meetings;
   const sorted = useMemo(() => sortRows(meetings ?? [], sort.column, sort.dir, meetingExtractors), [meetings, sort]);
   const back = (
@@ -56,13 +61,23 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
   const { pair, a, b } = open;
   const edit = (key: keyof MeetingDraft, value: string) => setDraft({ ...draft, [key]: value });
   const when = splitWhen(draft.when);
-  const save = () =>
-    onSaveMeeting(meetingFromDraft(draft, pair.id)).then(
-      () => setDraft(emptyDraft),
-      () => {
-        // The editor keeps what was typed, so the matchmaker can try again.
-      },
-    );
+  const markInvalid = (field: string, bad: boolean) =>
+    setInvalid((list) => (list.includes(field) === bad ? list : bad ? [...list, field] : list.filter((f) => f !== field)));
+  const save = async () => {
+    setSaveError('');
+    if (invalid.length > 0) {
+      setShowInvalid(true);
+      return;
+    }
+    try {
+      await onSaveMeeting(meetingFromDraft(draft, pair.id));
+      setShowInvalid(false);
+      setDraft(emptyDraft);
+    } catch (err) {
+      // The editor keeps what was typed, so the matchmaker can try again.
+      setSaveError(errorText(err));
+    }
+  };
   const header = (column: string, label: string) => <SortableHeader column={column} label={t(label)} sort={sort} onSort={setSort} />;
 
   return (
@@ -108,6 +123,9 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
                 value={when.date}
                 placeholder={t('Date format')}
                 label={t('Date and time')}
+                invalidText={fill(t('field.invalid_date'), { format: t('Date format') })}
+                onValidity={markInvalid}
+                showInvalid={showInvalid}
                 onChange={(date) => edit('when', joinWhen(date, when.time))}
               />
               <TimeInput
@@ -116,6 +134,9 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
                 value={when.time}
                 placeholder={t('Time format')}
                 label={t('Time')}
+                invalidText={fill(t('field.invalid_time'), { format: t('Time format') })}
+                onValidity={markInvalid}
+                showInvalid={showInvalid}
                 onChange={(time) => edit('when', joinWhen(when.date, time))}
               />
             </div>
@@ -124,6 +145,7 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
             <span>{t('Notes')}</span>
             <textarea name="body" dir={textDir(draft.body)} rows={4} value={draft.body} onChange={(e) => edit('body', e.target.value)} />
           </label>
+          <SaveErrors t={t} invalid={showInvalid && invalid.length > 0} error={saveError} />
           <div className="actions">
             <AsyncButton className="btn primary" onRun={save}>
               {t('Save meeting')}

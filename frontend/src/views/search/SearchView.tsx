@@ -8,6 +8,7 @@ import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { effectiveAge, fullName, genderLabelKey, isFromWeb, statusClass, statusLabelKey } from '../../components/status';
 import { searchExtractors } from './columns';
+import { EmptyCardFile } from './EmptyCardFile';
 import type { SearchForm } from './filter';
 import { k } from '../../i18n';
 
@@ -20,13 +21,16 @@ interface Props {
   onSearch: () => void;
   onOpen: (id: number) => void;
   onDelete: (id: number) => void;
+  /** The card file holds nothing at all (not only nothing that matches). */
+  emptyFile?: boolean;
+  onNewCard?: () => void;
 }
 
 // Rows have a fixed height so that only the visible slice of a long result is put in the page.
 const ROW_HEIGHT = 56;
 const OVERSCAN = 8;
 
-export function SearchView({ t, filter, onFilterChange, rows, fieldOptions, onSearch, onOpen, onDelete }: Props) {
+export function SearchView({ t, filter, onFilterChange, rows, fieldOptions, onSearch, onOpen, onDelete, emptyFile, onNewCard }: Props) {
   const [sort, setSort] = useState<SortState>({ column: 'name', dir: 'asc' });
   const set = <K extends keyof SearchForm>(key: K, value: SearchForm[K]) => onFilterChange({ ...filter, [key]: value });
   const onQueryKey = (e: KeyboardEvent<HTMLInputElement>) => {
@@ -123,7 +127,9 @@ export function SearchView({ t, filter, onFilterChange, rows, fieldOptions, onSe
         </div>
       </section>
       <section className="panel results">
-        {rows.length === 0 ? (
+        {rows.length === 0 && emptyFile && onNewCard ? (
+          <EmptyCardFile t={t} onNewCard={onNewCard} />
+        ) : rows.length === 0 ? (
           <div className="empty">{t('No results')}</div>
         ) : (
           <>
@@ -175,8 +181,8 @@ function ResultTable({ t, rows, sort, onSort, onOpen, onDelete }: TableProps) {
   const first = Math.max(0, Math.floor(view.top / ROW_HEIGHT) - OVERSCAN);
   const last = Math.min(sorted.length, Math.ceil((view.top + view.height) / ROW_HEIGHT) + OVERSCAN);
   const visible = sorted.slice(first, last);
-  const header = (column: string, label: string) => (
-    <SortableHeader column={column} label={t(label)} sort={sort} onSort={onSort} />
+  const header = (column: string, label: string, short?: string) => (
+    <SortableHeader column={column} label={t(label)} short={short ? t(short) : undefined} sort={sort} onSort={onSort} />
   );
 
   return (
@@ -200,7 +206,7 @@ function ResultTable({ t, rows, sort, onSort, onOpen, onDelete }: TableProps) {
             {header('age', k('Age'))}
             {header('city', k('City'))}
             {header('edah', k('Edah'))}
-            {header('kehillah', k('Kehillah'))}
+            {header('kehillah', k('Kehillah'), k('Kehillah short'))}
             {header('phone', k('Phone'))}
             {header('status', k('Status'))}
             <th>{t('Actions')}</th>
@@ -240,11 +246,11 @@ const ResultRow = memo(function ResultRow({ c, t, onOpen, onDelete }: RowProps) 
       onKeyDown={rowKeys(() => onOpen(c.id))}
     >
       <td className="name-cell has-ell">
-        <div className={`name ell ${cls}`} title={fullName(c)}>
+        <div className={`name ell ${cls}`} dir="auto" title={fullName(c)}>
           <bdi>{fullName(c)}</bdi>
         </div>
         {c.matchPartnerName ? (
-          <div className={`sub ell ${cls}`}>
+          <div className={`sub ell ${cls}`} dir="auto">
             ↔ <bdi>{c.matchPartnerName}</bdi>
           </div>
         ) : null}
@@ -254,19 +260,21 @@ const ResultRow = memo(function ResultRow({ c, t, onOpen, onDelete }: RowProps) 
         <bdi>{t(genderLabelKey(c.gender))}</bdi>
       </td>
       <td>{age ? age : '—'}</td>
+      {/* Each text is cut at its own end: a Hebrew name in the English table, a phone number in
+          the Hebrew one, keeps its beginning. */}
       <td>
-        <bdi>{c.city || '—'}</bdi>
+        <div className="cell-text" dir="auto">{c.city || '—'}</div>
       </td>
       <td>
-        <bdi>{c.community || '—'}</bdi>
+        <div className="cell-text" dir="auto">{c.community || '—'}</div>
       </td>
       <td>
-        <bdi>{c.kehillah || '—'}</bdi>
+        <div className="cell-text" dir="auto">{c.kehillah || '—'}</div>
       </td>
       <td>
-        <bdi className="phone" dir="ltr">
+        <div className="cell-text phone" dir="ltr">
           {c.phone || '—'}
-        </bdi>
+        </div>
       </td>
       <td>
         <bdi className={`badge ${cls}`}>{t(statusLabelKey(c.status))}</bdi>

@@ -25,6 +25,11 @@ export const emptySearchForm: SearchForm = {
   frozenOnly: false,
 };
 
+/** Whether the form filters nothing out. */
+export function isEmptySearch(f: SearchForm): boolean {
+  return (Object.keys(emptySearchForm) as Array<keyof SearchForm>).every((key) => String(f[key]).trim() === String(emptySearchForm[key]));
+}
+
 function ageBound(text: string): number {
   const n = Number.parseInt(text, 10);
   return Number.isFinite(n) ? n : 0;

@@ -1,7 +1,7 @@
 import { useCallback, useRef, useState } from 'react';
 import { App, type Candidate, type FieldOptions } from '../../backend';
 import type { Nav } from '../nav';
-import { emptySearchForm, toSearchFilter, type SearchForm } from './filter';
+import { emptySearchForm, isEmptySearch, toSearchFilter, type SearchForm } from './filter';
 
 export type SearchStore = ReturnType<typeof useSearch>;
 
@@ -10,6 +10,8 @@ export function useSearch(nav: Nav) {
   const [form, setForm] = useState<SearchForm>(emptySearchForm);
   const [rows, setRows] = useState<Candidate[]>([]);
   const [fieldOptions, setFieldOptions] = useState<FieldOptions>({});
+  // A search with no filter that found nothing: the card file itself is empty.
+  const [emptyFile, setEmptyFile] = useState(false);
   // Searches started by timers or after awaits must use the filter of now, not of the render
   // that created them.
   const formRef = useRef(form);
@@ -18,8 +20,10 @@ export function useSearch(nav: Nav) {
   /** A search the user asked for clears the error strip; one that follows a sync or a save does not. */
   const run = useCallback(async ({ byUser = false }: { byUser?: boolean } = {}) => {
     try {
-      const res = await App.SearchCandidates(toSearchFilter(formRef.current));
+      const asked = formRef.current;
+      const res = await App.SearchCandidates(toSearchFilter(asked));
       setRows(res ?? []);
+      setEmptyFile((res ?? []).length === 0 && isEmptySearch(asked));
       if (byUser) nav.clearError();
     } catch (err) {
       nav.fail(err);
@@ -34,5 +38,5 @@ export function useSearch(nav: Nav) {
     }
   }, []);
 
-  return { form, setForm, rows, fieldOptions, run, loadFieldOptions };
+  return { form, setForm, rows, emptyFile, fieldOptions, run, loadFieldOptions };
 }
