@@ -54,6 +54,35 @@ function applyThemeToDocument(theme: Theme) {
   setWindowTheme(resolved).catch(() => {});
 }
 
+/**
+ * A change of view puts the focus on the new view's heading, so that the keyboard and a screen
+ * reader start from its top instead of the page's. A view that loads its data first gets its
+ * heading a moment later; the focus waits for it unless the user has moved it meanwhile.
+ */
+function useFocusOnViewChange(view: ViewName) {
+  const first = useRef(true);
+  useEffect(() => {
+    if (first.current) {
+      first.current = false;
+      return;
+    }
+    const started = document.activeElement;
+    let frame = 0;
+    const deadline = performance.now() + 1500;
+    const tryFocus = () => {
+      const moved = document.activeElement !== started && document.activeElement !== document.body;
+      if (moved || document.querySelector('.modal')) return;
+      const heading = document.querySelector<HTMLElement>('.app-main h1');
+      if (heading) {
+        heading.tabIndex = -1;
+        heading.focus();
+      } else if (performance.now() < deadline) frame = requestAnimationFrame(tryFocus);
+    };
+    frame = requestAnimationFrame(tryFocus);
+    return () => cancelAnimationFrame(frame);
+  }, [view]);
+}
+
 export function AppShell() {
   const [view, setViewRaw] = useState<ViewName>('search');
   const [error, setError] = useState('');
@@ -118,6 +147,8 @@ export function AppShell() {
     // Start-up runs once, when the shell is mounted.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
+
+  useFocusOnViewChange(view);
 
   // Closing the window asks first while the editor holds unsaved work.
   const guarding = view === 'form' && card.unsaved;

@@ -1,8 +1,8 @@
-import { Fragment, useEffect, useMemo, useState } from 'react';
+import { Fragment, useEffect, useMemo, useRef, useState } from 'react';
 import { RefreshCw } from 'lucide-react';
 import { App, type Candidate, type ScoreExplanation, type SuggestOptions, type Suggestion } from '../../backend';
 import { countText, type Translate } from '../../i18n';
-import { rowKeys } from '../../components/rowKeys';
+import { rowKeys, useRovingRows } from '../../components/rowKeys';
 import { ScoreBreakdown } from '../../components/ScoreBreakdown';
 import { AsyncButton } from '../../components/AsyncButton';
 import { SortableHeader } from '../../components/SortableHeader';
@@ -41,6 +41,8 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
   const selected = suggestions.find((s) => s.candidate.id === selectedId);
   const meetingsOk = canManageMeetings(card, selected);
   const breakdown = useBreakdowns(card.id, suggestions);
+  const tableRef = useRef<HTMLTableElement>(null);
+  useRovingRows(tableRef);
   const header = (column: string, label: string) => <SortableHeader column={column} label={t(label)} sort={sort} onSort={setSort} />;
   // The age window as typed; it reaches the options only on "Apply".
   const [younger, setYounger] = useState(String(options.customAgeMinDelta ?? ''));
@@ -101,7 +103,7 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
             <span className="count">{countText(t, 'suggestions', suggestions.length)}</span>
           </div>
           <div className="table-scroll short">
-            <table className="data-table suggestions-table">
+            <table ref={tableRef} className="data-table suggestions-table">
               <thead>
                 <tr>
                   <th className="c-radio">#</th>
@@ -122,7 +124,8 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
                     <Fragment key={id}>
                     <tr
                       className={id === selectedId ? 'row selected' : 'row'}
-                      tabIndex={0}
+                      data-id={id}
+                      tabIndex={-1}
                       aria-selected={id === selectedId}
                       onClick={() => p.onSelect(id)}
                       onKeyDown={rowKeys(() => p.onSelect(id))}

@@ -91,6 +91,9 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
 
   return (
     <div className="view compare-view">
+      <h1 className="visually-hidden">
+        {t('Compare')}: <bdi>{fullName(a)}</bdi> ↔ <bdi>{fullName(b)}</bdi>
+      </h1>
       <div className="actions">
         {back}
         <AsyncButton className="btn" icon={<FileDown size={16} />} onRun={() => (a.id && b.id ? onExportPDF(a.id, b.id) : undefined)}>
