@@ -15,6 +15,7 @@ import { CardEditor } from './views/card-editor/CardEditor';
 import { CardView } from './views/card/CardView';
 import { openExported, useCard } from './views/card/useCard';
 import { ExportNotice } from './components/ExportNotice';
+import { ConfirmHost } from './components/ConfirmDialog';
 import { REJECTION_REASONS } from './views/card/suggestions';
 import { useMatching, type MatchingStore } from './views/matching/useMatching';
 import { CompareView } from './views/compare/CompareView';
@@ -96,16 +97,21 @@ export function AppShell() {
   const viewRef = useRef(view);
   viewRef.current = view;
   // Whether the editor may be left; the card store answers, asking the user when work is unsaved.
-  const mayLeaveEditor = useRef<() => boolean>(() => true);
+  const mayLeaveEditor = useRef<() => boolean | Promise<boolean>>(() => true);
 
   const nav = useMemo<Nav>(
     () => ({
       show(v) {
-        if (viewRef.current === 'form' && v !== 'form' && !mayLeaveEditor.current()) return;
-        viewRef.current = v;
-        setViewRaw(v);
-        setError('');
+        const switchTo = () => {
+          viewRef.current = v;
+          setViewRaw(v);
+          setError('');
+        };
+        const may = viewRef.current === 'form' && v !== 'form' ? mayLeaveEditor.current() : true;
+        if (may === true) switchTo();
+        else if (may !== false) void may.then((yes) => yes && switchTo());
       },
+      leaveEditor: async () => viewRef.current !== 'form' || (await mayLeaveEditor.current()),
       current: () => viewRef.current,
       fail: (err) => setError(errorText(err)),
       clearError: () => setError(''),
@@ -155,7 +161,9 @@ export function AppShell() {
   useEffect(
     () =>
       guardClose(guarding, () => {
-        if (card.mayLeave()) void App.QuitApp();
+        void Promise.resolve(card.mayLeave()).then((yes) => {
+          if (yes) void App.QuitApp();
+        });
       }),
     // card.mayLeave reads the store's refs, so the first one stays right.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -376,6 +384,7 @@ export function AppShell() {
           onRestored={reloadAfterRestore}
         />
       ) : null}
+      <ConfirmHost t={t} />
     </div>
   );
 }

@@ -1,4 +1,4 @@
-import { Fragment, useEffect, useMemo, useRef, useState } from 'react';
+import { Fragment, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { RefreshCw } from 'lucide-react';
 import { App, type Candidate, type ScoreExplanation, type SuggestOptions, type Suggestion } from '../../backend';
 import { countText, type Translate } from '../../i18n';
@@ -187,7 +187,7 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
             </table>
           </div>
           {breakdown.peek && breakdown.peek.id !== breakdown.expanded && breakdown.loaded[breakdown.peek.id] ? (
-            <div role="tooltip" className="score-popover" style={{ top: breakdown.peek.top, left: breakdown.peek.left }}>
+            <ScorePeek anchor={breakdown.peek}>
               <ScoreBreakdown
                 id="score-peek"
                 t={t}
@@ -196,7 +196,7 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
                 nameB={fullName(suggestions.find((x) => x.candidate.id === breakdown.peek?.id)?.candidate ?? card)}
                 shownScore={suggestions.find((x) => x.candidate.id === breakdown.peek?.id)?.score}
               />
-            </div>
+            </ScorePeek>
           ) : null}
         </>
       )}
@@ -236,6 +236,34 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
   );
 }
 
+interface PeekAnchor {
+  id: number;
+  /** The score's box in the viewport. */
+  top: number;
+  bottom: number;
+  left: number;
+}
+
+/**
+ * The hover card beside a score: under it, or above it when the window has no room below, and
+ * always inside the window.
+ */
+function ScorePeek({ anchor, children }: { anchor: PeekAnchor; children: ReactNode }) {
+  const box = useRef<HTMLDivElement>(null);
+  const [top, setTop] = useState(anchor.bottom + 4);
+  useLayoutEffect(() => {
+    const height = box.current?.offsetHeight ?? 0;
+    const below = anchor.bottom + 4;
+    const fitsBelow = below + height <= window.innerHeight - 4;
+    setTop(fitsBelow ? below : Math.max(4, anchor.top - height - 4));
+  }, [anchor]);
+  return (
+    <div ref={box} role="tooltip" className="score-popover" style={{ top, left: anchor.left }}>
+      {children}
+    </div>
+  );
+}
+
 /**
  * Score breakdowns of the listed partners, asked for on first hover, focus or expansion and kept
  * until the list changes. The hover card is placed in the viewport (fixed) so that the table's
@@ -243,13 +271,24 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
  */
 function useBreakdowns(cardId: number, suggestions: Suggestion[]) {
   const [loaded, setLoaded] = useState<Record<number, ScoreExplanation>>({});
-  const [peek, setPeek] = useState<{ id: number; top: number; left: number } | null>(null);
+  const [peek, setPeek] = useState<PeekAnchor | null>(null);
   const [expanded, setExpanded] = useState<number | null>(null);
   useEffect(() => {
     setLoaded({});
     setPeek(null);
     setExpanded(null);
   }, [cardId, suggestions]);
+  // The card is placed for where the score was; once anything scrolls it would point elsewhere.
+  useEffect(() => {
+    if (!peek) return;
+    const hide = () => setPeek(null);
+    window.addEventListener('scroll', hide, true);
+    window.addEventListener('resize', hide);
+    return () => {
+      window.removeEventListener('scroll', hide, true);
+      window.removeEventListener('resize', hide);
+    };
+  }, [peek]);
   const load = (id: number) => {
     if (loaded[id]) return;
     App.ExplainScore(cardId, id)
@@ -266,7 +305,7 @@ function useBreakdowns(cardId: number, suggestions: Suggestion[]) {
       load(id);
       const r = el.getBoundingClientRect();
       const width = 280;
-      setPeek({ id, top: r.bottom + 4, left: Math.max(4, Math.min(r.left + r.width / 2 - width / 2, window.innerWidth - width - 4)) });
+      setPeek({ id, top: r.top, bottom: r.bottom, left: Math.max(4, Math.min(r.left + r.width / 2 - width / 2, window.innerWidth - width - 4)) });
     },
     hide(id: number) {
       setPeek((p) => (p?.id === id ? null : p));

@@ -7,6 +7,8 @@ import { editableCopy, newCandidate } from '../card-editor/newCandidate';
 import { readAsDataURL } from '../card-editor/readFile';
 import { hasUnsavedChanges, keepTyped, withoutEmptyReferences } from '../card-editor/unsaved';
 import { photoProblem, readHead } from '../card-editor/photoCheck';
+import { askConfirm } from '../../components/ConfirmDialog';
+import { k } from '../../i18n';
 
 export type CardStore = ReturnType<typeof useCard>;
 
@@ -59,12 +61,16 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
 
   const unsaved = () => hasUnsavedChanges(pristineRef.current, editedRef.current);
 
-  /** Whether the editor may be left: nothing typed is unsaved, or the user lets it go. */
-  const mayLeave = () => {
+  /**
+   * Whether the editor may be left: at once when nothing typed is unsaved, else once the user
+   * has answered (and let it go).
+   */
+  const mayLeave = (): boolean | Promise<boolean> => {
     if (!unsaved()) return true;
-    if (!window.confirm(tRef.current('confirm.discard_changes'))) return false;
-    pristineRef.current = null;
-    return true;
+    return askConfirm(tRef.current('confirm.discard_changes'), { yes: k('confirm.discard_yes'), danger: true }).then((yes) => {
+      if (yes) pristineRef.current = null;
+      return yes;
+    });
   };
 
   const reloadOpen = async () => {
@@ -79,8 +85,8 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
     }
   };
 
-  const startNew = () => {
-    if (nav.current() === 'form' && !mayLeave()) return;
+  const startNew = async () => {
+    if (!(await nav.leaveEditor())) return;
     beginEdit(newCandidate());
     nav.show('form');
   };
@@ -93,7 +99,7 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
   const cancelEdit = () => nav.show(openRef.current ? 'card' : 'search');
 
   const remove = async (id: number) => {
-    if (!window.confirm(tRef.current('Confirm delete card'))) return;
+    if (!(await askConfirm(tRef.current('Confirm delete card'), { yes: k('Delete'), danger: true }))) return;
     try {
       await App.DeleteCandidate(id);
       setOpen(null);
@@ -178,7 +184,7 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
 
   const deletePhoto = async (id: number, photo: Photo) => {
     if (!id) return;
-    if (!window.confirm(tRef.current('Delete this photo?'))) return;
+    if (!(await askConfirm(tRef.current('Delete this photo?'), { yes: k('Delete'), danger: true }))) return;
     try {
       await App.DeleteCandidatePhoto(photo.id);
       await reloadEdited(id);
