@@ -68,11 +68,6 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
           />
           <span>{t('Ignore hard age/height limits')}</span>
         </label>
-        <span className="legend">
-          <span className="st-rejected">● {t('Rejected')}</span>
-          <span className="st-meetings">● {t('In meetings')}</span>
-          <span className="st-engaged">● {t('Wedding set')}</span>
-        </span>
         <label className="field narrow">
           <span>{t('Younger up to')}</span>
           <input
@@ -101,6 +96,12 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
         <>
           <div className="results-line">
             <span className="count">{countText(t, 'suggestions', suggestions.length)}</span>
+            {/* Beside the count rather than among the options, so that the options keep to one line. */}
+            <span className="legend">
+              <span className="st-rejected">● {t('Rejected')}</span>
+              <span className="st-meetings">● {t('In meetings')}</span>
+              <span className="st-engaged">● {t('Wedding set')}</span>
+            </span>
           </div>
           <div className="table-scroll short">
             <table ref={tableRef} className="data-table suggestions-table">

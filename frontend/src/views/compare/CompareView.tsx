@@ -58,9 +58,9 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
   const startOk = canStartFromCompare(a, b);
   const strip = (who: 'a' | 'b', c: Candidate) => (
     <div className="compare-photos">
-      <h3>
+      <h2>
         <bdi>{fullName(c)}</bdi>
-      </h3>
+      </h2>
       {c.photos && c.photos.length > 0 ? (
         <div className="photos small">
           {c.photos.map((p, i) => (
