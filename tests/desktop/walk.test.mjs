@@ -339,6 +339,7 @@ test('closing the window with unsaved work asks the page first', async () => {
 
   // Letting the work go closes the program.
   await run(closeWindow, [window]);
-  await click(await byText('.confirm-dialog .modal-actions button', 'יציאה בלי לשמור'));
+  // The click ends the program, so WebDriver may lose its answer to it.
+  await click(await byText('.confirm-dialog .modal-actions button', 'יציאה בלי לשמור')).catch(() => {});
   await waitFor('the window to close', async () => (await xdo('search', '--onlyvisible', '--name', `^${TITLE}$`).catch(() => '')) === '');
 });
