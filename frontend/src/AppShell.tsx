@@ -16,6 +16,7 @@ import { CardEditor } from './views/card-editor/CardEditor';
 import { CardView } from './views/card/CardView';
 import { openExported, useCard } from './views/card/useCard';
 import { ExportNotice } from './components/ExportNotice';
+import { ConfirmHost } from './components/ConfirmDialog';
 import { REJECTION_REASONS, rejectionReasonLabel } from './views/card/suggestions';
 import { useMatching, type MatchingStore } from './views/matching/useMatching';
 import { CompareView } from './views/compare/CompareView';
@@ -55,6 +56,35 @@ function applyThemeToDocument(theme: Theme) {
   setWindowTheme(resolved).catch(() => {});
 }
 
+/**
+ * A change of view puts the focus on the new view's heading, so that the keyboard and a screen
+ * reader start from its top instead of the page's. A view that loads its data first gets its
+ * heading a moment later; the focus waits for it unless the user has moved it meanwhile.
+ */
+function useFocusOnViewChange(view: ViewName) {
+  const first = useRef(true);
+  useEffect(() => {
+    if (first.current) {
+      first.current = false;
+      return;
+    }
+    const started = document.activeElement;
+    let frame = 0;
+    const deadline = performance.now() + 1500;
+    const tryFocus = () => {
+      const moved = document.activeElement !== started && document.activeElement !== document.body;
+      if (moved || document.querySelector('.modal')) return;
+      const heading = document.querySelector<HTMLElement>('.app-main h1');
+      if (heading) {
+        heading.tabIndex = -1;
+        heading.focus();
+      } else if (performance.now() < deadline) frame = requestAnimationFrame(tryFocus);
+    };
+    frame = requestAnimationFrame(tryFocus);
+    return () => cancelAnimationFrame(frame);
+  }, [view]);
+}
+
 export function AppShell() {
   const [view, setViewRaw] = useState<ViewName>('search');
   const [error, setError] = useState('');
@@ -70,16 +100,21 @@ export function AppShell() {
   const viewRef = useRef(view);
   viewRef.current = view;
   // Whether the editor may be left; the card store answers, asking the user when work is unsaved.
-  const mayLeaveEditor = useRef<() => boolean>(() => true);
+  const mayLeaveEditor = useRef<() => boolean | Promise<boolean>>(() => true);
 
   const nav = useMemo<Nav>(
     () => ({
       show(v) {
-        if (viewRef.current === 'form' && v !== 'form' && !mayLeaveEditor.current()) return;
-        viewRef.current = v;
-        setViewRaw(v);
-        setError('');
+        const switchTo = () => {
+          viewRef.current = v;
+          setViewRaw(v);
+          setError('');
+        };
+        const may = viewRef.current === 'form' && v !== 'form' ? mayLeaveEditor.current() : true;
+        if (may === true) switchTo();
+        else if (may !== false) void may.then((yes) => yes && switchTo());
       },
+      leaveEditor: async () => viewRef.current !== 'form' || (await mayLeaveEditor.current()),
       current: () => viewRef.current,
       fail: (err) => setError(errorText(err)),
       clearError: () => setError(''),
@@ -131,12 +166,16 @@ export function AppShell() {
     [],
   );
 
+  useFocusOnViewChange(view);
+
   // Closing the window asks first while the editor holds unsaved work.
   const guarding = view === 'form' && card.unsaved;
   useEffect(
     () =>
       guardClose(guarding, () => {
-        if (card.mayLeave()) void App.QuitApp();
+        void Promise.resolve(card.mayLeave()).then((yes) => {
+          if (yes) void App.QuitApp();
+        });
       }),
     // card.mayLeave reads the store's refs, so the first one stays right.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -364,6 +403,7 @@ export function AppShell() {
           onRestored={reloadAfterRestore}
         />
       ) : null}
+      <ConfirmHost t={t} />
     </div>
   );
 }

@@ -292,22 +292,79 @@ test('"System" takes the system\'s colours, also after another theme was chosen'
   await shown('light');
 });
 
+// What the toolkit would draw in the window, looked up in the page: a control GTK draws has its
+// native appearance, a colour input opens GTK's colour dialog, a visible file input says
+// "Choose Files" in English, and window.confirm is GTK's own box titled with the address.
+const NATIVE_CONTROLS = `
+  const native = [];
+  for (const el of document.querySelectorAll('input, select, textarea, button')) {
+    const type = (el.getAttribute('type') || '').toLowerCase();
+    const look = getComputedStyle(el);
+    if (type === 'color') native.push('a colour input');
+    if (type === 'file' && el.getBoundingClientRect().width > 2) native.push('a visible file input');
+    if ((type === 'checkbox' || type === 'radio' || el.tagName === 'SELECT') && (look.appearance || look.webkitAppearance) !== 'none')
+      native.push('a ' + (el.tagName === 'SELECT' ? 'select' : type) + ' drawn by the toolkit');
+  }
+  return native;`;
+
+test('the page draws every control itself: check boxes, radios, colours, the photo button, questions', async () => {
+  // Any use of the browser's own boxes is caught from here on.
+  await script('window.__nativeBoxes = []; window.confirm = (m) => { window.__nativeBoxes.push(m); return false; }; window.alert = window.confirm;');
+  const seen = {};
+  const look = async (name) => {
+    await screenshot(`desktop-controls-${name}`);
+    seen[name] = await script(NATIVE_CONTROLS);
+  };
+  await click(await byText('.nav-btn', 'חיפוש'));
+  await waitElement('.search-table');
+  await look('search');
+  await click(await byText('.search-table td.name-cell', 'דוד כהן'));
+  await byText('.suggestions-table tbody tr', 'שרה לוי');
+  await look('card');
+  await click(await byText('.card-view .view-header button', 'עריכה'));
+  await waitElement('.card-editor .file-btn');
+  await look('editor');
+  await click(await byText('.card-editor .view-header button', 'ביטול'));
+  await byText('.suggestions-table tbody td.has-ell', 'שרה לוי');
+  await click(await byText('.suggestions-table tbody td.has-ell', 'שרה לוי'));
+  await click(await byText('.suggestions .actions.under button', 'ניהול פגישות'));
+  await waitElement('.meetings-view .color-picker');
+  await look('meetings');
+  await click(await byText('.meetings-view .actions button', 'מחיקת שידוך'));
+  await waitElement('.modal.confirm-dialog');
+  await look('question');
+  await click(await byText('.confirm-dialog .modal-actions button', 'ביטול'));
+  await click(await find('button.btn.ghost.icon[aria-label="הגדרות כלליות"]'));
+  await waitElement('.modal select[name=theme]');
+  await look('settings');
+  await click(await byText('.modal button', 'ביטול'));
+  // Back to the card, where the next test starts.
+  await click(await byText('.meetings-view .actions button', 'חזרה'));
+  await waitElement('.card-view .suggestions-table');
+  const found = Object.entries(seen).flatMap(([view, list]) => list.map((what) => `${view}: ${what}`));
+  assert.deepEqual(found, [], 'controls drawn by the toolkit');
+  assert.deepEqual(await script('return window.__nativeBoxes;'), [], 'questions asked in the toolkit\'s box');
+});
+
 test('closing the window with unsaved work asks the page first', async () => {
   assert.ok(closeWindow, 'CLOSE_WINDOW_BIN must name the close helper');
   await click(await byText('.card-view .view-header button', 'עריכה'));
   await type(await waitElement('input[name=occupation]'), 'אברך');
   const window = await mainWindow();
   await run(closeWindow, [window]);
-  // The page's confirm box: staying keeps the window and what was typed.
-  const text = await waitFor('the confirm box', () => wd('GET', s('/alert/text')));
+  // The page's own question, in Hebrew: staying keeps the window and what was typed.
+  await waitElement('.modal.confirm-dialog');
+  await screenshot('desktop-confirm-dark');
+  const text = await script('return document.querySelector(".confirm-dialog .confirm-text").textContent;');
   assert.equal(text, 'יש בכרטיס שינויים שלא נשמרו. לצאת בלי לשמור אותם?');
-  await wd('POST', s('/alert/dismiss'), {});
+  await click(await byText('.confirm-dialog .modal-actions button', 'ביטול'));
+  await waitFor('the question to close', async () => (await script('return document.querySelector(".confirm-dialog") === null;')) === true);
   assert.equal(await script('return document.querySelector("input[name=occupation]").value;'), 'אברך');
   assert.ok(await mainWindow());
 
   // Letting the work go closes the program.
   await run(closeWindow, [window]);
-  await waitFor('the confirm box', () => wd('GET', s('/alert/text')));
-  await wd('POST', s('/alert/accept'), {});
+  // The click ends the program, so WebDriver may lose its answer to it.
+  await click(await byText('.confirm-dialog .modal-actions button', 'יציאה בלי לשמור')).catch(() => {});
   await waitFor('the window to close', async () => (await xdo('search', '--onlyvisible', '--name', `^${TITLE}$`).catch(() => '')) === '');
 });

@@ -54,6 +54,7 @@ test('the keyboard alone goes from the search to a card, its suggestions and the
   await tabTo(`.search-table tr.row[data-id="${ids.man}"]`);
   await page.keyboard.press('Enter');
   await page.locator('.card-view h1', { hasText: 'דוד כהן' }).waitFor();
+  await page.waitForFunction(() => document.activeElement?.matches('.card-view h1'));
 
   await tabTo('.suggestions-table tr.row');
   await page.keyboard.press('ArrowDown');
@@ -62,6 +63,20 @@ test('the keyboard alone goes from the search to a card, its suggestions and the
   const chosen = page.locator('.suggestions-table tr.row:nth-child(2)');
   assert.equal(await chosen.getAttribute('aria-selected'), 'true');
   assert.equal(await chosen.locator('input[type=radio]').isChecked(), true);
+
+  // The table is one stop: from the chosen row the next Tab is the first action under it.
+  await page.keyboard.press('Tab');
+  assert.equal(await focused('.suggestions .actions.under button:first-child'), true, 'one Tab from the chosen row reaches "Show match"');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused('.suggestions-table tr.row:nth-child(2)'), true, 'Shift+Tab comes back to the chosen row');
+
+  // The score's breakdown from the row: the arrow toward the line's end, then Enter; Escape goes back.
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await focused('.suggestions-table tr.row:nth-child(2) .score-btn'), true, 'the arrow reaches the score');
+  await page.keyboard.press('Enter');
+  await page.locator('.suggestions-table .breakdown-row .score-breakdown').waitFor();
+  await page.keyboard.press('Escape');
+  assert.equal(await focused('.suggestions-table tr.row:nth-child(2)'), true, 'Escape returns to the row');
 
   const reject = '.suggestions .actions.under button.danger';
   await tabTo(reject);
@@ -214,9 +229,16 @@ const VIEWS = [
   }, 'Escape'],
 ];
 
-test('every view in both languages and both themes passes axe without serious or critical findings', async () => {
+const SIZES = [
+  ['small', { width: 960, height: 640 }],
+  ['large', { width: 1920, height: 1080 }],
+];
+
+test('every view in both languages, both themes and both sizes passes axe without critical, serious or moderate findings', async () => {
   const found = [];
-  for (const language of ['he', 'en']) {
+  for (const [size, viewport] of SIZES) {
+    await page.setViewportSize(viewport);
+    for (const language of ['he', 'en']) {
     for (const theme of ['light', 'dark']) {
       await page.evaluate((s) => localStorage.setItem('kelvarinth.settings', JSON.stringify(s)), { language, theme });
       await page.reload();
@@ -228,20 +250,22 @@ test('every view in both languages and both themes passes axe without serious or
         await page.evaluate(() => document.fonts.ready);
         const violations = await page.evaluate(async () => {
           const result = await window.axe.run(document, {
-            runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
+            runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
           });
           return result.violations
-            .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+            .filter((v) => v.impact === 'serious' || v.impact === 'critical' || v.impact === 'moderate')
             .map((v) => ({ id: v.id, impact: v.impact, help: v.help, nodes: v.nodes.slice(0, 4).map((n) => n.target.join(' ')) }));
         });
-        for (const v of violations) found.push(`${name} ${language}/${theme}: ${v.id} (${v.impact}) ${v.help}\n      ${v.nodes.join('\n      ')}`);
-        if (theme === 'light') await screenshot(page, `view-${language}-${theme}-${name}`);
+        for (const v of violations) found.push(`${name} ${size} ${language}/${theme}: ${v.id} (${v.impact}) ${v.help}\n      ${v.nodes.join('\n      ')}`);
+        await screenshot(page, `view-${size}-${language}-${theme}-${name}`);
         if (close) {
           await page.keyboard.press(close);
           await page.locator('.modal').waitFor({ state: 'detached' });
         }
       }
     }
+    }
   }
+  await page.setViewportSize({ width: 1280, height: 720 });
   assert.deepEqual(found, [], `axe found:\n  ${found.join('\n  ')}`);
 });

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { callApp, endSession, screenshot, startSession } from './harness.mjs';
+import { callApp, endSession, screenshot, startSession, answerConfirm } from './harness.mjs';
 import { solidPng } from './png.mjs';
 
 let session;
@@ -55,17 +55,13 @@ test('back up, delete a card, restore, and the card is there again with its phot
   await search();
   const row = rows().filter({ hasText: 'רחל גבאי' });
   await row.waitFor();
-  page.once('dialog', (d) => d.accept());
   await row.locator('button.danger').click();
+  await answerConfirm(page, true);
   await row.waitFor({ state: 'detached' });
 
   await openSettings();
-  const questions = [];
-  page.once('dialog', (d) => {
-    questions.push(d.message());
-    d.accept();
-  });
   await ours().locator('button', { hasText: 'שחזור…' }).click();
+  const questions = [await answerConfirm(page, true)];
   await backupSection().locator('.backup-line', { hasText: 'שוחזר' }).waitFor({ timeout: 60_000 });
   assert.equal(questions.length, 1);
   assert.match(questions[0], /שני כרטיסים, תמונה אחת, 0 שידוכים ו־0 פגישות/);
@@ -83,8 +79,8 @@ test('back up, delete a card, restore, and the card is there again with its phot
 
 test('a restore that is declined changes nothing', async () => {
   await openSettings();
-  page.once('dialog', (d) => d.dismiss());
   await backupSection().locator('.backup-list li').first().locator('button', { hasText: 'שחזור…' }).click();
+  await answerConfirm(page, false);
   await closeSettings();
   assert.equal((await callApp(page, 'SearchCandidates', {})).length, 2);
 });

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { answerNextDialog, callApp, endSession, screenshot, startSession } from './harness.mjs';
+import { answerConfirm, callApp, endSession, screenshot, startSession } from './harness.mjs';
 
 let session;
 let page;
@@ -40,7 +40,7 @@ async function openFromSearch(name) {
   await page.locator('.card-view h1', { hasText: name }).waitFor();
 }
 
-const answerNextPrompt = (accept) => answerNextDialog(page, accept);
+const answerNextPrompt = (accept) => answerConfirm(page, accept);
 
 test('a first run says what to do with the empty card file, in both languages and themes', async () => {
   for (const [language, theme, title, button] of [

@@ -133,6 +133,13 @@ export async function startSession({ viewport = { width: 1280, height: 860 }, se
     page.on('console', (msg) => {
       if (msg.type() === 'error') pageErrors.push(msg.text());
     });
+    // The page asks in its own dialogs; the browser's boxes would show the toolkit's English in
+    // the desktop window. A "leave this page?" box on closing the tab is the one it may raise.
+    const nativeDialogs = [];
+    page.on('dialog', (d) => {
+      if (d.type() !== 'beforeunload') nativeDialogs.push(`${d.type()}: ${d.message()}`);
+      void d.dismiss();
+    });
     await page.goto(server.url);
     return {
       server,
@@ -140,6 +147,7 @@ export async function startSession({ viewport = { width: 1280, height: 860 }, se
       context,
       page,
       pageErrors,
+      nativeDialogs,
       async close() {
         await browser.close().catch(() => {});
         return server.stop();
@@ -159,15 +167,17 @@ export async function screenshot(page, name) {
   return file;
 }
 
-/** Answers the page's next confirm box (accepts or declines it) and resolves to its question. */
-export function answerNextDialog(page, accept) {
-  return new Promise((resolve) => {
-    page.once('dialog', async (d) => {
-      const question = d.message();
-      await (accept ? d.accept() : d.dismiss());
-      resolve(question);
-    });
-  });
+/**
+ * Answers the page's own confirm dialog when it comes (yes or no) and returns its question; it
+ * may be called before the click that asks, as a promise to await after it.
+ */
+export async function answerConfirm(page, yes) {
+  const box = page.locator('.modal.confirm-dialog');
+  await box.waitFor();
+  const text = (await box.locator('.confirm-text').textContent()).trim();
+  await box.locator('.modal-actions button').nth(yes ? 0 : 1).click();
+  await box.waitFor({ state: 'detached' });
+  return text;
 }
 
 /** Calls a bound operation the way the page does, for seeding data that the test is not about. */
@@ -181,5 +191,6 @@ export async function endSession(session) {
   if (!session) return;
   if (session.pageErrors.length) console.log('page errors:', session.pageErrors);
   const exit = await session.close();
+  assert.deepEqual(session.nativeDialogs ?? [], [], 'the page raised a browser dialog instead of its own');
   assert.deepEqual(exit, { code: 0, signal: null }, `kelvarinth-web did not stop cleanly:\n${session.server.stderr()}`);
 }

@@ -3,7 +3,7 @@ import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { callApp, endSession, screenshot, startSession } from './harness.mjs';
+import { callApp, endSession, screenshot, startSession, answerConfirm } from './harness.mjs';
 import { solidPng } from './png.mjs';
 
 // A man, three women inside his age window, one outside it, one frozen and another man.
@@ -250,12 +250,8 @@ test('"Interested in marriage" makes both cards engaged; dropping frees them', a
 
   await nav('שידוכים פעילים').click();
   await page.locator('.active-table tbody tr').click();
-  const asked = [];
-  page.once('dialog', (d) => {
-    asked.push(d.message());
-    d.accept();
-  });
   await page.locator('.meetings-view .actions button', { hasText: 'ירד מהפרק' }).click();
+  const asked = [await answerConfirm(page, true)];
   await page.locator('.search-table').waitFor();
   assert.equal(await searchStatus('דוד כהן'), 'פעיל');
   assert.equal(await searchStatus('שרה לוי'), 'פעיל');

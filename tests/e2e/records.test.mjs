@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { callApp, endSession, screenshot, startSession } from './harness.mjs';
+import { callApp, endSession, screenshot, startSession, answerConfirm } from './harness.mjs';
 import { solidPng } from './png.mjs';
 
 let session;
@@ -163,18 +163,14 @@ test('deleted only after the confirm box says yes', async () => {
   await row.waitFor();
   await screenshot(page, 'search-he');
 
-  const messages = [];
-  page.once('dialog', (d) => {
-    messages.push(d.message());
-    d.dismiss();
-  });
   await row.locator('button.danger').click();
+  const messages = [await answerConfirm(page, false)];
   assert.deepEqual(messages, ['למחוק את הכרטיס לצמיתות מהתוכנה?']);
   assert.equal(await row.count(), 1);
   assert.equal(await page.locator('.card-view').count(), 0, 'the delete button must not open the row');
 
-  page.once('dialog', (d) => d.accept());
   await row.locator('button.danger').click();
+  await answerConfirm(page, true);
   await row.waitFor({ state: 'detached' });
   assert.equal((await callApp(page, 'SearchCandidates', { query: '7771' })).length, 0);
 });

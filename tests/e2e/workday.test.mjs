@@ -6,7 +6,7 @@ import { mkdtemp, readdir, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { answerNextDialog, callApp, databasePath, endSession, screenshot, startSession } from './harness.mjs';
+import { callApp, databasePath, endSession, screenshot, startSession, answerConfirm } from './harness.mjs';
 import { solidPng } from './png.mjs';
 
 let session;
@@ -49,7 +49,10 @@ const editorButton = (label) => page.locator('.card-editor .view-header button',
 const cardButton = (label) => page.locator('.card-view .view-header button', { hasText: exactly(label) });
 const searchRow = (name) => page.locator('.search-table tr.row', { hasText: name });
 
-const answerNext = (accept) => answerNextDialog(page, accept);
+/** Answers the next confirm dialog and returns its message. */
+function answerNext(accept) {
+  return answerConfirm(page, accept);
+}
 
 /** Searches for `text` (the table is virtual: a row far down the list is not in the page). */
 async function searchFor(text) {

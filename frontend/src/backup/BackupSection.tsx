@@ -4,6 +4,8 @@ import type { Language, Translate } from '../i18n';
 import { fill } from '../i18n/t';
 import { BackendText } from '../components/BackendText';
 import { backupTime, countsLine, isolatedPath, restoredLine, restoreQuestion } from './backupText';
+import { askConfirm } from '../components/ConfirmDialog';
+import { k } from '../i18n';
 
 interface Props {
   t: Translate;
@@ -64,7 +66,7 @@ export function BackupSection({ t, language, onRestored }: Props) {
   const restore = (info: BackupInfo) =>
     run('restore', async () => {
       if (info.error) throw new Error(info.error);
-      if (!window.confirm(restoreQuestion(info, t, language))) return null;
+      if (!(await askConfirm(restoreQuestion(info, t, language), { yes: k('backup.restore_yes'), danger: true }))) return null;
       const restored = await App.RestoreBackup(info.path);
       onRestored();
       return restoredLine(restored, t, language);
@@ -75,7 +77,7 @@ export function BackupSection({ t, language, onRestored }: Props) {
       const chosen = await App.ChooseBackupFile();
       if (!chosen) return null;
       if (chosen.error) throw new Error(chosen.error);
-      if (!window.confirm(restoreQuestion(chosen, t, language))) return null;
+      if (!(await askConfirm(restoreQuestion(chosen, t, language), { yes: k('backup.restore_yes'), danger: true }))) return null;
       const restored = await App.RestoreBackup(chosen.path);
       onRestored();
       return restoredLine(restored, t, language);

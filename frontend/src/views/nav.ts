@@ -5,8 +5,17 @@ export type ViewName = 'search' | 'form' | 'card' | 'compare' | 'meetings' | 'ac
  * their own state; this is the only way they reach the frame around them.
  */
 export interface Nav {
-  /** Shows a view; every change of view clears the error strip. */
+  /**
+   * Shows a view; every change of view clears the error strip. Leaving the editor with unsaved
+   * work asks first, and the view stays when the user declines.
+   */
   show(view: ViewName): void;
+  /**
+   * Resolves true when the current view may be left for another (always, but for the editor
+   * with unsaved work, where the user is asked). For actions that change what the next view
+   * shows before they show it.
+   */
+  leaveEditor(): Promise<boolean>;
   current(): ViewName;
   /** Puts a failure's message in the error strip. */
   fail(err: unknown): void;

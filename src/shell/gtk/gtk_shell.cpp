@@ -90,6 +90,8 @@ struct GtkShell::Impl {
   std::atomic<bool> ready{false};
   bool pageGuardsClose = false;  // touched on the GTK thread only
   std::unique_ptr<SystemTheme> systemTheme;  // made once GTK runs
+  // The page's language as its direction tells it; the file choosers speak it too.
+  bool pageHebrew = true;  // touched on the GTK thread only
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::set<std::string> opsSeen;
 
@@ -138,9 +140,14 @@ struct GtkShell::Impl {
     else if (op == "WindowAllowClose") pageGuardsClose = false;
     // Widgets the web view makes for the page (the pop-up list of a select) take the default
     // direction when they are made, so a Hebrew page gets them laid out right to left.
-    else if (op == "WindowSetRightToLeft") gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
-    else if (op == "WindowSetLeftToRight") gtk_widget_set_default_direction(GTK_TEXT_DIR_LTR);
+    else if (op == "WindowSetRightToLeft") setPageDirection(true);
+    else if (op == "WindowSetLeftToRight") setPageDirection(false);
     return "null";
+  }
+
+  void setPageDirection(bool rightToLeft) {
+    pageHebrew = rightToLeft;
+    gtk_widget_set_default_direction(rightToLeft ? GTK_TEXT_DIR_RTL : GTK_TEXT_DIR_LTR);
   }
 
   // Closing while the page holds unsaved work: the window stays, and the page asks the user
@@ -394,12 +401,32 @@ void GtkShell::OpenExternal(const std::string& target) { launcher::OpenWithSyste
 
 namespace {
 
+// The choosers' own words in the page's language. The page has two languages and tells its
+// direction, so right to left means Hebrew. Titles made elsewhere (a document's) pass as they are.
+const char* chooserText(const std::string& english, bool hebrew) {
+  static const std::pair<const char*, const char*> words[] = {
+      {"_Save", "_שמירה"},
+      {"_Open", "_פתיחה"},
+      {"_Cancel", "_ביטול"},
+      {"Save a backup", "שמירת גיבוי"},
+      {"Restore a backup", "שחזור מגיבוי"},
+      {"Backup", "גיבוי"},
+  };
+  if (hebrew) {
+    for (const auto& [en, he] : words) {
+      if (english == en) return he;
+    }
+  }
+  return english.c_str();
+}
+
 // Runs a file chooser with one filter (none when the pattern is empty) and answers the chosen
 // path, or "" when the user cancels.
-std::string runChooser(GtkFileChooserNative* chooser, const std::string& filterName, const std::string& filterPattern) {
+std::string runChooser(GtkFileChooserNative* chooser, const std::string& filterName, const std::string& filterPattern,
+                       bool hebrew) {
   if (!filterPattern.empty()) {
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, filterName.c_str());
+    gtk_file_filter_set_name(filter, chooserText(filterName, hebrew));
     gtk_file_filter_add_pattern(filter, filterPattern.c_str());
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
   }
@@ -419,20 +446,24 @@ std::string runChooser(GtkFileChooserNative* chooser, const std::string& filterN
 std::string GtkShell::AskSavePath(const SaveDialog& dialog) {
   return onGtkThread([this, &dialog]() -> std::string {
     if (!impl_->gtkWindow) throw Error("app not ready");
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        dialog.title.c_str(), GTK_WINDOW(impl_->gtkWindow), GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+    const bool he = impl_->pageHebrew;
+    GtkFileChooserNative* chooser =
+        gtk_file_chooser_native_new(chooserText(dialog.title, he), GTK_WINDOW(impl_->gtkWindow),
+                                    GTK_FILE_CHOOSER_ACTION_SAVE, chooserText("_Save", he), chooserText("_Cancel", he));
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), dialog.suggestedName.c_str());
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
-    return runChooser(chooser, dialog.filterName, dialog.filterPattern);
+    return runChooser(chooser, dialog.filterName, dialog.filterPattern, he);
   });
 }
 
 std::string GtkShell::AskOpenPath(const OpenDialog& dialog) {
   return onGtkThread([this, &dialog]() -> std::string {
     if (!impl_->gtkWindow) throw Error("app not ready");
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        dialog.title.c_str(), GTK_WINDOW(impl_->gtkWindow), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
-    return runChooser(chooser, dialog.filterName, dialog.filterPattern);
+    const bool he = impl_->pageHebrew;
+    GtkFileChooserNative* chooser =
+        gtk_file_chooser_native_new(chooserText(dialog.title, he), GTK_WINDOW(impl_->gtkWindow),
+                                    GTK_FILE_CHOOSER_ACTION_OPEN, chooserText("_Open", he), chooserText("_Cancel", he));
+    return runChooser(chooser, dialog.filterName, dialog.filterPattern, he);
   });
 }
 

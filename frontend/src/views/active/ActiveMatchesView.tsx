@@ -1,7 +1,7 @@
-import { useMemo, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import type { Pair } from '../../backend';
 import { countText, type Translate } from '../../i18n';
-import { rowKeys } from '../../components/rowKeys';
+import { rowKeys, useRovingRows } from '../../components/rowKeys';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { pairStatusClass, pairStatusLabelKey } from '../../components/status';
@@ -19,6 +19,8 @@ interface Props {
 export function ActiveMatchesView({ t, pairs, names, onOpen }: Props) {
   const [sort, setSort] = useState<SortState>(ACTIVE_DEFAULT_SORT);
   const extractors = useMemo(() => activeExtractors(t, names), [t, names]);
+  const tableRef = useRef<HTMLTableElement>(null);
+  useRovingRows(tableRef);
   const sorted = useMemo(() => sortRows(pairs, sort.column, sort.dir, extractors), [pairs, sort, extractors]);
   const header = (column: string, label: string, short?: string) => (
     <SortableHeader column={column} label={t(label)} short={short ? t(short) : undefined} sort={sort} onSort={setSort} />
@@ -27,7 +29,7 @@ export function ActiveMatchesView({ t, pairs, names, onOpen }: Props) {
   return (
     <div className="view">
       <section className="panel active-matches">
-        <h2>{t('Active matches')}</h2>
+        <h1>{t('Active matches')}</h1>
         {pairs.length === 0 ? (
           <div className="muted">{t('No active matches')}</div>
         ) : (
@@ -41,7 +43,7 @@ export function ActiveMatchesView({ t, pairs, names, onOpen }: Props) {
                 <span className="st-engaged">● {t('Wedding set')}</span>
               </span>
             </div>
-            <table className="data-table active-table">
+            <table ref={tableRef} className="data-table active-table">
               <thead>
                 <tr>
                   {header('a', k('Candidate A'))}
@@ -55,7 +57,7 @@ export function ActiveMatchesView({ t, pairs, names, onOpen }: Props) {
                 {sorted.map((p) => {
                   const cls = pairStatusClass(p.status);
                   return (
-                    <tr key={p.id} className="row" tabIndex={0} onClick={() => onOpen(p.id)} onKeyDown={rowKeys(() => onOpen(p.id))}>
+                    <tr key={p.id} className="row" data-id={p.id} tabIndex={-1} onClick={() => onOpen(p.id)} onKeyDown={rowKeys(() => onOpen(p.id))}>
                       <td className={cls}>
                         <bdi>{nameOf(names, p.candidateAId)}</bdi>
                       </td>

@@ -1,5 +1,5 @@
 import { useEffect, useState, type ReactNode } from 'react';
-import { Check, LoaderCircle, Plus, Save, Snowflake, Sun, Trash2, TriangleAlert, X } from 'lucide-react';
+import { Check, ImagePlus, LoaderCircle, Plus, Save, Snowflake, Sun, Trash2, TriangleAlert, X } from 'lucide-react';
 import { errorText, type Candidate, type Duplicate, type FieldOptions, type Photo, type Reference } from '../../backend';
 import type { Translate } from '../../i18n';
 import { AsyncButton } from '../../components/AsyncButton';
@@ -149,6 +149,7 @@ export function CardEditor(props: Props) {
   );
 
   const photos = card.photos ?? [];
+  const busyUploading = (props.uploads ?? []).some((u) => u.state === 'waiting' || u.state === 'sending');
 
   return (
     <div className="view card-editor">
@@ -318,18 +319,24 @@ export function CardEditor(props: Props) {
                   </AsyncButton>
                 </div>
               ))}
-              <input
-                type="file"
-                name="photos"
-                accept="image/jpeg,image/png,image/webp,image/gif"
-                multiple
-                disabled={(props.uploads ?? []).some((u) => u.state === 'waiting' || u.state === 'sending')}
-                onChange={(e) => {
-                  const files = Array.from(e.target.files ?? []);
-                  e.target.value = '';
-                  if (files.length > 0) void props.onAddPhotos(card.id, files);
-                }}
-              />
+              {/* The page's own button: the file input itself would show the toolkit's English words. */}
+              <label className={`btn file-btn${busyUploading ? ' disabled' : ''}`}>
+                <ImagePlus size={16} aria-hidden="true" />
+                <span>{t('Add photos')}</span>
+                <input
+                  type="file"
+                  name="photos"
+                  className="visually-hidden"
+                  accept="image/jpeg,image/png,image/webp,image/gif"
+                  multiple
+                  disabled={busyUploading}
+                  onChange={(e) => {
+                    const files = Array.from(e.target.files ?? []);
+                    e.target.value = '';
+                    if (files.length > 0) void props.onAddPhotos(card.id, files);
+                  }}
+                />
+              </label>
             </div>
           )}
           {saved && props.uploads && props.uploads.length > 0 ? <UploadList t={t} uploads={props.uploads} /> : null}

@@ -1,8 +1,8 @@
-import { Fragment, useEffect, useMemo, useState } from 'react';
+import { Fragment, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { RefreshCw } from 'lucide-react';
 import { App, type Candidate, type ScoreExplanation, type SuggestOptions, type Suggestion } from '../../backend';
 import { countText, type Translate } from '../../i18n';
-import { rowKeys } from '../../components/rowKeys';
+import { rowKeys, useRovingRows } from '../../components/rowKeys';
 import { ScoreBreakdown } from '../../components/ScoreBreakdown';
 import { AsyncButton } from '../../components/AsyncButton';
 import { SortableHeader } from '../../components/SortableHeader';
@@ -41,6 +41,8 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
   const selected = suggestions.find((s) => s.candidate.id === selectedId);
   const meetingsOk = canManageMeetings(card, selected);
   const breakdown = useBreakdowns(card.id, suggestions);
+  const tableRef = useRef<HTMLTableElement>(null);
+  useRovingRows(tableRef);
   const header = (column: string, label: string, short?: string) => (
     <SortableHeader column={column} label={t(label)} short={short ? t(short) : undefined} sort={sort} onSort={setSort} />
   );
@@ -68,11 +70,6 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
           />
           <span>{t('Ignore hard age/height limits')}</span>
         </label>
-        <span className="legend">
-          <span className="st-rejected">● {t('Rejected')}</span>
-          <span className="st-meetings">● {t('In meetings')}</span>
-          <span className="st-engaged">● {t('Wedding set')}</span>
-        </span>
         <label className="field narrow">
           <span>{t('Younger up to')}</span>
           <input
@@ -101,9 +98,15 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
         <>
           <div className="results-line">
             <span className="count">{countText(t, 'suggestions', suggestions.length)}</span>
+            {/* Beside the count rather than among the options, so that the options keep to one line. */}
+            <span className="legend">
+              <span className="st-rejected">● {t('Rejected')}</span>
+              <span className="st-meetings">● {t('In meetings')}</span>
+              <span className="st-engaged">● {t('Wedding set')}</span>
+            </span>
           </div>
           <div className="table-scroll short">
-            <table className="data-table suggestions-table">
+            <table ref={tableRef} className="data-table suggestions-table">
               <thead>
                 <tr>
                   <th className="c-radio">#</th>
@@ -124,7 +127,8 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
                     <Fragment key={id}>
                     <tr
                       className={id === selectedId ? 'row selected' : 'row'}
-                      tabIndex={0}
+                      data-id={id}
+                      tabIndex={-1}
                       aria-selected={id === selectedId}
                       onClick={() => p.onSelect(id)}
                       onKeyDown={rowKeys(() => p.onSelect(id))}
@@ -186,7 +190,7 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
             </table>
           </div>
           {breakdown.peek && breakdown.peek.id !== breakdown.expanded && breakdown.loaded[breakdown.peek.id] ? (
-            <div role="tooltip" className="score-popover" style={{ top: breakdown.peek.top, left: breakdown.peek.left }}>
+            <ScorePeek anchor={breakdown.peek}>
               <ScoreBreakdown
                 id="score-peek"
                 t={t}
@@ -195,7 +199,7 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
                 nameB={fullName(suggestions.find((x) => x.candidate.id === breakdown.peek?.id)?.candidate ?? card)}
                 shownScore={suggestions.find((x) => x.candidate.id === breakdown.peek?.id)?.score}
               />
-            </div>
+            </ScorePeek>
           ) : null}
         </>
       )}
@@ -235,6 +239,34 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
   );
 }
 
+interface PeekAnchor {
+  id: number;
+  /** The score's box in the viewport. */
+  top: number;
+  bottom: number;
+  left: number;
+}
+
+/**
+ * The hover card beside a score: under it, or above it when the window has no room below, and
+ * always inside the window.
+ */
+function ScorePeek({ anchor, children }: { anchor: PeekAnchor; children: ReactNode }) {
+  const box = useRef<HTMLDivElement>(null);
+  const [top, setTop] = useState(anchor.bottom + 4);
+  useLayoutEffect(() => {
+    const height = box.current?.offsetHeight ?? 0;
+    const below = anchor.bottom + 4;
+    const fitsBelow = below + height <= window.innerHeight - 4;
+    setTop(fitsBelow ? below : Math.max(4, anchor.top - height - 4));
+  }, [anchor]);
+  return (
+    <div ref={box} role="tooltip" className="score-popover" style={{ top, left: anchor.left }}>
+      {children}
+    </div>
+  );
+}
+
 /**
  * Score breakdowns of the listed partners, asked for on first hover, focus or expansion and kept
  * until the list changes. The hover card is placed in the viewport (fixed) so that the table's
@@ -242,13 +274,24 @@ export function SuggestionsPanel(p: SuggestionsPanelProps) {
  */
 function useBreakdowns(cardId: number, suggestions: Suggestion[]) {
   const [loaded, setLoaded] = useState<Record<number, ScoreExplanation>>({});
-  const [peek, setPeek] = useState<{ id: number; top: number; left: number } | null>(null);
+  const [peek, setPeek] = useState<PeekAnchor | null>(null);
   const [expanded, setExpanded] = useState<number | null>(null);
   useEffect(() => {
     setLoaded({});
     setPeek(null);
     setExpanded(null);
   }, [cardId, suggestions]);
+  // The card is placed for where the score was; once anything scrolls it would point elsewhere.
+  useEffect(() => {
+    if (!peek) return;
+    const hide = () => setPeek(null);
+    window.addEventListener('scroll', hide, true);
+    window.addEventListener('resize', hide);
+    return () => {
+      window.removeEventListener('scroll', hide, true);
+      window.removeEventListener('resize', hide);
+    };
+  }, [peek]);
   const load = (id: number) => {
     if (loaded[id]) return;
     App.ExplainScore(cardId, id)
@@ -265,7 +308,7 @@ function useBreakdowns(cardId: number, suggestions: Suggestion[]) {
       load(id);
       const r = el.getBoundingClientRect();
       const width = 280;
-      setPeek({ id, top: r.bottom + 4, left: Math.max(4, Math.min(r.left + r.width / 2 - width / 2, window.innerWidth - width - 4)) });
+      setPeek({ id, top: r.top, bottom: r.bottom, left: Math.max(4, Math.min(r.left + r.width / 2 - width / 2, window.innerWidth - width - 4)) });
     },
     hide(id: number) {
       setPeek((p) => (p?.id === id ? null : p));

@@ -7,6 +7,8 @@ import { editableCopy, newCandidate } from '../card-editor/newCandidate';
 import { readAsDataURL } from '../card-editor/readFile';
 import { editorHoldsWork, keepTyped, withoutEmptyReferences } from '../card-editor/unsaved';
 import { decodesAsImage, photoProblem, readHead } from '../card-editor/photoCheck';
+import { askConfirm } from '../../components/ConfirmDialog';
+import { k } from '../../i18n';
 
 export type CardStore = ReturnType<typeof useCard>;
 
@@ -78,12 +80,16 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
     setInvalidFields([...set]);
   };
 
-  /** Whether the editor may be left: nothing typed is unsaved, or the user lets it go. */
-  const mayLeave = () => {
+  /**
+   * Whether the editor may be left: at once when nothing typed is unsaved, else once the user
+   * has answered (and let it go).
+   */
+  const mayLeave = (): boolean | Promise<boolean> => {
     if (!unsaved()) return true;
-    if (!window.confirm(tRef.current('confirm.discard_changes'))) return false;
-    pristineRef.current = null;
-    return true;
+    return askConfirm(tRef.current('confirm.discard_changes'), { yes: k('confirm.discard_yes'), danger: true }).then((yes) => {
+      if (yes) pristineRef.current = null;
+      return yes;
+    });
   };
 
   const reloadOpen = async () => {
@@ -98,8 +104,8 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
     }
   };
 
-  const startNew = () => {
-    if (nav.current() === 'form' && !mayLeave()) return;
+  const startNew = async () => {
+    if (!(await nav.leaveEditor())) return;
     beginEdit(newCandidate());
     nav.show('form');
   };
@@ -115,7 +121,7 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
   };
 
   const remove = async (id: number) => {
-    if (!window.confirm(tRef.current('Confirm delete card'))) return;
+    if (!(await askConfirm(tRef.current('Confirm delete card'), { yes: k('Delete'), danger: true }))) return;
     try {
       await App.DeleteCandidate(id);
       setOpen(null);
@@ -202,7 +208,7 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
 
   const deletePhoto = async (id: number, photo: Photo) => {
     if (!id) return;
-    if (!window.confirm(tRef.current('Delete this photo?'))) return;
+    if (!(await askConfirm(tRef.current('Delete this photo?'), { yes: k('Delete'), danger: true }))) return;
     try {
       await App.DeleteCandidatePhoto(photo.id);
       await reloadEdited(id);

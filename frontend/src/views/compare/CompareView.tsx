@@ -58,9 +58,9 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
   const startOk = canStartFromCompare(a, b);
   const strip = (who: 'a' | 'b', c: Candidate) => (
     <div className="compare-photos">
-      <h3>
+      <h2>
         <bdi>{fullName(c)}</bdi>
-      </h3>
+      </h2>
       {c.photos && c.photos.length > 0 ? (
         <div className="photos small">
           {c.photos.map((p, i) => (
@@ -99,6 +99,9 @@ export function CompareView({ t, comparison, onBack, onExportPDF, onManageMeetin
 
   return (
     <div className="view compare-view">
+      <h1 className="visually-hidden">
+        {t('Compare')}: <bdi>{fullName(a)}</bdi> ↔ <bdi>{fullName(b)}</bdi>
+      </h1>
       <div className="actions">
         {back}
         <AsyncButton className="btn" icon={<FileDown size={16} />} onRun={() => (a.id && b.id ? onExportPDF(a.id, b.id) : undefined)}>

@@ -45,8 +45,8 @@ export function useMatching(nav: Nav, search: SearchStore, card: CardStore) {
 
   /** Opens a card in the card view with its suggestions; the view changes only when both came. */
   const openCard = async (id: number) => {
-    // From the editor (a possible duplicate), ask before anything behind it changes.
-    if (nav.current() === 'form' && !card.mayLeave()) return;
+    // Asked before anything changes, so that staying in the editor keeps the card behind it too.
+    if (!(await nav.leaveEditor())) return;
     try {
       const loaded = await App.GetCandidate(id);
       selectedRef.current = 0;

@@ -4,6 +4,7 @@ import { errorText, type Meeting } from '../../backend';
 import { SaveErrors } from '../../components/SaveErrors';
 import { countText, type Translate } from '../../i18n';
 import { AsyncButton } from '../../components/AsyncButton';
+import { ColorPicker } from '../../components/ColorPicker';
 import { BackArrow } from '../../components/BackArrow';
 import { DateInput, TimeInput } from '../../components/DateInput';
 import { textDir } from '../../components/textDir';
@@ -95,7 +96,7 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
         </AsyncButton>
       </div>
       <section className="panel pair-title">
-        <h2>{t('Manage meetings')}</h2>
+        <h1>{t('Manage meetings')}</h1>
         <div>
           <bdi>{fullName(a)}</bdi> ↔ <bdi>{fullName(b)}</bdi> · {t('Score')} {pair.score}% ·{' '}
           <span className={`pair-status ${pairStatusClass(pair.status)}`}>
@@ -110,10 +111,10 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
             <span>{t('Title')}</span>
             <input name="title" dir={textDir(draft.title)} value={draft.title} onChange={(e) => edit('title', e.target.value)} />
           </label>
-          <label className="field">
+          <div className="field">
             <span>{t('Color')}</span>
-            <input type="color" name="color" value={draft.color} onChange={(e) => edit('color', e.target.value)} />
-          </label>
+            <ColorPicker t={t} name="color" label={t('Color')} value={draft.color} onChange={(c) => edit('color', c)} />
+          </div>
           <div className="field" role="group" aria-label={t('Date and time')}>
             <span>{t('Date and time')}</span>
             <div className="date-time">

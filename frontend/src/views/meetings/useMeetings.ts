@@ -8,6 +8,8 @@ import type { CardStore } from '../card/useCard';
 import type { MatchingStore } from '../matching/useMatching';
 import { scoreForMeetings } from '../card/suggestions';
 import type { OpenPair } from './meetings';
+import { askConfirm } from '../../components/ConfirmDialog';
+import { k } from '../../i18n';
 
 export type MeetingsStore = ReturnType<typeof useMeetings>;
 
@@ -94,7 +96,7 @@ export function useMeetings(nav: Nav, t: Translate, search: SearchStore, card: C
   };
 
   const deleteMeeting = async (id: number) => {
-    if (!window.confirm(tRef.current('Delete this meeting?'))) return;
+    if (!(await askConfirm(tRef.current('Delete this meeting?'), { yes: k('Delete'), danger: true }))) return;
     try {
       await App.DeleteMeeting(id);
       await reloadMeetings();
@@ -120,7 +122,7 @@ export function useMeetings(nav: Nav, t: Translate, search: SearchStore, card: C
   const endPair = async (drop: boolean) => {
     const current = pairRef.current;
     if (!current) return;
-    if (!window.confirm(tRef.current(drop ? 'confirm.drop_match' : 'confirm.delete_match'))) return;
+    if (!(await askConfirm(tRef.current(drop ? 'confirm.drop_match' : 'confirm.delete_match'), { yes: drop ? k('Drop match') : k('Delete match'), danger: true }))) return;
     try {
       await (drop ? App.DropPair(current.pair.id) : App.DeletePair(current.pair.id));
       nav.show('search');

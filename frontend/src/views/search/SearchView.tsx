@@ -2,7 +2,7 @@ import { memo, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } 
 import { Search, Trash2 } from 'lucide-react';
 import type { Candidate, FieldOptions } from '../../backend';
 import { countText, type Translate } from '../../i18n';
-import { rowKeys } from '../../components/rowKeys';
+import { rowKeys, useRovingRows } from '../../components/rowKeys';
 import { OptionLists } from '../../components/OptionLists';
 import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
@@ -39,6 +39,7 @@ export function SearchView({ t, filter, onFilterChange, rows, fieldOptions, onSe
 
   return (
     <div className="view search-view">
+      <h1 className="visually-hidden">{t('Search cards')}</h1>
       <OptionLists prefix="search" options={fieldOptions} />
       <section className="panel filters">
         <div className="filter-line">
@@ -162,6 +163,8 @@ function ResultTable({ t, rows, sort, onSort, onOpen, onDelete }: TableProps) {
   const extractors = useMemo(() => searchExtractors(t), [t]);
   const sorted = useMemo(() => sortRows(rows, sort.column, sort.dir, extractors), [rows, sort, extractors]);
   const scroller = useRef<HTMLDivElement>(null);
+  const tableRef = useRef<HTMLTableElement>(null);
+  useRovingRows(tableRef);
   const [view, setView] = useState({ top: 0, height: 800 });
 
   useLayoutEffect(() => {
@@ -187,7 +190,7 @@ function ResultTable({ t, rows, sort, onSort, onOpen, onDelete }: TableProps) {
 
   return (
     <div className="table-scroll" ref={scroller}>
-      <table className="data-table search-table">
+      <table ref={tableRef} className="data-table search-table">
         <colgroup>
           <col className="c-name" />
           <col className="c-gender" />
@@ -241,7 +244,7 @@ const ResultRow = memo(function ResultRow({ c, t, onOpen, onDelete }: RowProps) 
       className="row"
       style={{ height: ROW_HEIGHT }}
       data-id={c.id}
-      tabIndex={0}
+      tabIndex={-1}
       onClick={() => onOpen(c.id)}
       onKeyDown={rowKeys(() => onOpen(c.id))}
     >
