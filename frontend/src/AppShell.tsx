@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { HeartHandshake, Search, Settings as Gear, UserPlus } from 'lucide-react';
+import { CalendarDays, ChartColumn, HeartHandshake, Search, Settings as Gear, UserPlus } from 'lucide-react';
 import { App, errorText, guardClose, setWindowDirection, setWindowTheme } from './backend';
 import { makeT, normalizeLanguage, type Language } from './i18n';
 import { BackendText } from './components/BackendText';
-import { readSettings, resolveTheme, writeSettings, type Theme } from './settings';
+import { readSettings, resolveTheme, writeSettings, type StartView, type Theme } from './settings';
 import { AdBanner } from './components/AdBanner';
 import { useBackupNotice } from './backup/useBackupNotice';
 import { HelpMenu } from './components/HelpMenu';
@@ -24,6 +24,9 @@ import { MeetingsView } from './views/meetings/MeetingsView';
 import { useMeetings } from './views/meetings/useMeetings';
 import { ActiveMatchesView } from './views/active/ActiveMatchesView';
 import { useSync } from './sync/useSync';
+import { TodayView } from './views/today/TodayView';
+import { useToday } from './views/today/useToday';
+import { DashboardView } from './views/dashboard/DashboardView';
 import appIcon from './assets/icon.svg';
 import { deployment } from './deployment';
 import { systemPrefersLight, watchSystemTheme } from './systemTheme';
@@ -91,7 +94,15 @@ export function AppShell() {
   const [language, setLanguage] = useState<Language>('he');
   const [theme, setTheme] = useState<Theme>('dark');
   const [settingsOpen, setSettingsOpen] = useState(false);
-  const [dialog, setDialog] = useState<SettingsValues>({ language: 'he', theme: 'dark', syncEnabled: true, syncKey: '' });
+  const [startView, setStartView] = useState<StartView>('search');
+  const [dialog, setDialog] = useState<SettingsValues>({
+    language: 'he',
+    theme: 'dark',
+    syncEnabled: true,
+    syncKey: '',
+    startView: 'search',
+    waitingDays: 14,
+  });
   const [version, setVersion] = useState('');
 
   const t = useMemo(() => makeT(language), [language]);
@@ -131,6 +142,7 @@ export function AppShell() {
   matchingRef.current = matching;
   const meetings = useMeetings(nav, t, search, card, matching);
   const sync = useSync(nav, t, search, card, matching);
+  const today = useToday(nav);
 
   const applyLanguage = useCallback((lang: Language) => {
     setLanguage(lang);
@@ -146,8 +158,10 @@ export function AppShell() {
     const stored = readSettings(localStore());
     applyLanguage(normalizeLanguage(stored.language));
     applyTheme(stored.theme ?? 'dark');
+    setStartView(stored.startView ?? 'search');
     void search.loadFieldOptions();
     void search.run();
+    if (stored.startView === 'today') void today.open();
     void sync.run();
     App.AppInfo()
       .then((info) => setVersion(info?.version ?? ''))
@@ -182,8 +196,8 @@ export function AppShell() {
     [guarding],
   );
 
-  const exportNotice = (path: string, dismiss: () => void) =>
-    path ? <ExportNotice t={t} path={path} onOpen={(p) => void openExported(nav, p)} onDismiss={dismiss} /> : null;
+  const exportNotice = (path: string, dismiss: () => void, kind: 'pdf' | 'calendar' = 'pdf') =>
+    path ? <ExportNotice t={t} kind={kind} path={path} onOpen={(p) => void openExported(nav, p)} onDismiss={dismiss} /> : null;
 
   useBackupNotice(setError);
 
@@ -203,8 +217,11 @@ export function AppShell() {
   };
 
   const openSettings = () => {
-    setDialog({ language, theme, syncEnabled: true, syncKey: '' });
+    setDialog({ language, theme, syncEnabled: true, syncKey: '', startView, waitingDays: today.today?.waitingDays ?? 14 });
     setSettingsOpen(true);
+    App.TodaySettings()
+      .then((s) => setDialog((d) => ({ ...d, waitingDays: s.waitingDays })))
+      .catch(() => {});
     sync
       .loadSettings()
       .then((enabled) => setDialog((d) => ({ ...d, syncEnabled: enabled })))
@@ -214,14 +231,17 @@ export function AppShell() {
   const saveSettings = async () => {
     applyLanguage(dialog.language);
     applyTheme(dialog.theme);
-    writeSettings(localStore(), { language: dialog.language, theme: dialog.theme });
+    setStartView(dialog.startView);
+    writeSettings(localStore(), { language: dialog.language, theme: dialog.theme, startView: dialog.startView });
     try {
       await sync.saveSettings(dialog.syncEnabled, dialog.syncKey);
       // A new key is tried at once, so a wrong one is known while it is still in mind.
       if (dialog.syncKey.trim() && dialog.syncEnabled) void sync.run();
+      await App.SaveTodaySettings(dialog.waitingDays);
     } catch (err) {
       nav.fail(err);
     }
+    if (viewRef.current === 'today') void today.load();
     setSettingsOpen(false);
   };
 
@@ -314,8 +334,28 @@ export function AppShell() {
             onInterested={meetings.markInterested}
             onDrop={() => meetings.endPair(true)}
             onDeletePair={() => meetings.endPair(false)}
+            onAddToCalendar={today.addToCalendar}
+            exportNotice={exportNotice(today.exported, today.dismissExport, 'calendar')}
           />
         );
+      case 'today':
+        return (
+          <TodayView
+            t={t}
+            today={today.today}
+            range={today.range}
+            onRangeChange={today.setRange}
+            onReload={today.load}
+            onOpenPair={(id) => void meetings.openPairById(id)}
+            onOpenCard={(id) => void matching.openCard(id)}
+            onMarkSeen={today.markSeen}
+            onExportRange={today.exportRange}
+            onAddToCalendar={today.addToCalendar}
+            exportNotice={exportNotice(today.exported, today.dismissExport, 'calendar')}
+          />
+        );
+      case 'dashboard':
+        return <DashboardView t={t} nav={nav} theme={theme} />;
       case 'active':
         return (
           <ActiveMatchesView
@@ -348,6 +388,12 @@ export function AppShell() {
           </button>
           <button type="button" className={navClass(view === 'active')} onClick={() => void meetings.openActive()}>
             <HeartHandshake size={16} /> {t('Active matches')}
+          </button>
+          <button type="button" className={navClass(view === 'today')} onClick={() => void today.open()}>
+            <CalendarDays size={16} /> {t('Today')}
+          </button>
+          <button type="button" className={navClass(view === 'dashboard')} onClick={() => nav.show('dashboard')}>
+            <ChartColumn size={16} /> {t('Dashboard')}
           </button>
         </nav>
         <div className="header-end">

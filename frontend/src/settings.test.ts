@@ -19,15 +19,17 @@ describe('stored settings', () => {
     ['not json', {}],
     ['null', {}],
     ['[1]', {}],
+    ['{"startView":"today"}', { startView: 'today' }],
+    ['{"startView":"dashboard"}', {}],
   ])('%s', (raw, expected) => {
     expect(readSettings(memoryStorage(raw))).toEqual(expected);
   });
 
-  it('round-trips language and theme only', () => {
+  it('round-trips language, theme and the start view only', () => {
     const s = memoryStorage();
-    writeSettings(s, { language: 'en', theme: 'system' });
-    expect(JSON.parse(s.data.get(SETTINGS_KEY)!)).toEqual({ language: 'en', theme: 'system' });
-    expect(readSettings(s)).toEqual({ language: 'en', theme: 'system' });
+    writeSettings(s, { language: 'en', theme: 'system', startView: 'today' });
+    expect(JSON.parse(s.data.get(SETTINGS_KEY)!)).toEqual({ language: 'en', theme: 'system', startView: 'today' });
+    expect(readSettings(s)).toEqual({ language: 'en', theme: 'system', startView: 'today' });
   });
 
   it('resolves "system" from the colour-scheme preference', () => {

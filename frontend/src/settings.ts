@@ -2,9 +2,13 @@ import type { Language } from './i18n';
 
 export type Theme = 'dark' | 'light' | 'system';
 
+/** The view shown when the program starts. */
+export type StartView = 'search' | 'today';
+
 export interface StoredSettings {
   language?: Language;
   theme?: Theme;
+  startView?: StartView;
 }
 
 export const SETTINGS_KEY = 'kelvarinth.settings';
@@ -20,10 +24,11 @@ export function readSettings(storage: KeyValueStorage | undefined): StoredSettin
     if (!raw) return {};
     const obj: unknown = JSON.parse(raw);
     if (!obj || typeof obj !== 'object') return {};
-    const { language, theme } = obj as Record<string, unknown>;
+    const { language, theme, startView } = obj as Record<string, unknown>;
     const out: StoredSettings = {};
     if (language === 'he' || language === 'en') out.language = language;
     if (typeof theme === 'string' && (THEMES as readonly string[]).includes(theme)) out.theme = theme as Theme;
+    if (startView === 'search' || startView === 'today') out.startView = startView;
     return out;
   } catch {
     return {};
@@ -32,7 +37,7 @@ export function readSettings(storage: KeyValueStorage | undefined): StoredSettin
 
 export function writeSettings(storage: KeyValueStorage | undefined, s: Required<StoredSettings>): void {
   try {
-    storage?.setItem(SETTINGS_KEY, JSON.stringify({ language: s.language, theme: s.theme }));
+    storage?.setItem(SETTINGS_KEY, JSON.stringify({ language: s.language, theme: s.theme, startView: s.startView }));
   } catch {
     // A full or disabled storage only costs the preference on the next start.
   }

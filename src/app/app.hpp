@@ -94,6 +94,20 @@ class App {
   meetings::Meeting UpsertMeeting(meetings::Meeting m);
   void DeleteMeeting(std::int64_t meetingID);
 
+  // --- the Today view, the dashboard and calendar files (today.cpp)
+  // {meetings, waiting, neverPaired, newFromSite, birthdays, totals, waitingDays}
+  nlohmann::json Today();
+  // {byStatus, perMonth, ageGroups, avgDaysToWedding}
+  nlohmann::json Dashboard();
+  nlohmann::json TodaySettings();  // {waitingDays}
+  void SaveTodaySettings(std::int64_t waitingDays);
+  // Cards from the site created up to this time stamp are no longer new.
+  void MarkSiteCardsSeen(const std::string& through);
+  // The meetings of the local days from..to (YYYY-MM-DD) as a calendar file; the path
+  // written, or "" when the user cancelled.
+  std::string ExportMeetingsCalendar(const std::string& from, const std::string& to);
+  std::string AddMeetingToCalendar(std::int64_t meetingID);
+
   // --- PDF export (export.cpp): the path written, or "" when the user cancelled
   std::string ExportCandidatePDF(std::int64_t id);
   std::string ExportComparePDF(std::int64_t a, std::int64_t b);

@@ -9,6 +9,7 @@ void bindAll(Table& t, app::App& a) {
   bindSync(t, a);
   bindExport(t, a);
   bindBackup(t, a);
+  bindToday(t, a);
 }
 
 }  // namespace kelvarinth::bridge

@@ -131,6 +131,12 @@ std::int64_t FixedFromJewish(const HebrewDate& d) {
   return fixed;
 }
 
+std::int64_t HebrewBirthdayIn(const HebrewDate& birth, int year) {
+  const bool lastAdar = birth.Month == 13 || (birth.Month == 12 && !leap(birth.Year));
+  const int month = lastAdar ? (leap(year) ? 13 : 12) : birth.Month;
+  return FixedFromJewish({year, month, 1}) + birth.Day - 1;
+}
+
 HebrewDate GregorianToJewish(int year, int month, int day) {
   return JewishFromFixed(FixedFromGregorian(year, month, day));
 }

@@ -88,6 +88,33 @@ TEST(CalendarTest, YearLengthsAndLeapYearsMatchTheFixture) {
   }
 }
 
+TEST(CalendarTest, HebrewBirthdaysFollowTheLastAdarAndMissingThirtiethDays) {
+  // 5784 and 5787 are leap years, 5785 and 5786 common; 5785 has a 30-day Cheshvan, 5786 not.
+  struct Case {
+    HebrewDate birth;
+    int year;
+    HebrewDate want;
+  };
+  const Case cases[] = {
+      {{5760, 13, 14}, 5785, {5785, 12, 14}},  // Adar II into a common year: Adar
+      {{5760, 13, 14}, 5787, {5787, 13, 14}},  // Adar II into a leap year: Adar II
+      {{5785, 12, 14}, 5784, {5784, 13, 14}},  // Adar of a common year into a leap year: Adar II
+      {{5784, 12, 14}, 5785, {5785, 12, 14}},  // Adar I into a common year: Adar
+      {{5784, 12, 14}, 5787, {5787, 12, 14}},  // Adar I into a leap year stays Adar I
+      {{5784, 12, 30}, 5785, {5785, 1, 1}},    // 30 Adar I, and Adar has 29 days: 1 Nisan
+      {{5785, 8, 30}, 5786, {5786, 9, 1}},     // 30 Cheshvan in a year of a short one: 1 Kislev
+      {{5785, 8, 30}, 5785, {5785, 8, 30}},
+      {{5760, 7, 1}, 5786, {5786, 7, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.birth.Year << "-" << c.birth.Month << "-" << c.birth.Day << " in " << c.year);
+    EXPECT_EQ(JewishFromFixed(HebrewBirthdayIn(c.birth, c.year)), c.want);
+  }
+  // Purim of 5784 fell on 24 March 2024, that of 5785 on 14 March 2025.
+  EXPECT_EQ(GregorianFromFixed(HebrewBirthdayIn({5760, 13, 14}, 5784)), (GregorianDate{2024, 3, 24}));
+  EXPECT_EQ(GregorianFromFixed(HebrewBirthdayIn({5760, 13, 14}, 5785)), (GregorianDate{2025, 3, 14}));
+}
+
 TEST(CalendarTest, EarlyAndFarDatesDoNotFail) {
   for (int y : {1, 2, 100, 1000, 1582, 1751, 9999, 999999}) {
     const auto h = GregorianToJewish(y, 6, 15);

@@ -30,6 +30,12 @@ HebrewDate GregorianToJewish(int year, int month, int day);
 HebrewDate JewishFromFixed(std::int64_t fixed);
 std::int64_t FixedFromJewish(const HebrewDate& d);
 
+// The day (fixed) on which a person born on `birth` has the Hebrew birthday in `year`. Adar of
+// a common year and Adar II of a leap year are each "the last Adar", so a birth in either falls
+// in the last Adar of the year asked; Adar I of a leap year stays the twelfth month. A 30th day
+// that the month lacks that year becomes the 1st of the next month.
+std::int64_t HebrewBirthdayIn(const HebrewDate& birth, int year);
+
 // The calendar day that the clock shows now in the named zone (the local zone when the name
 // is empty or unknown), in the Hebrew calendar.
 HebrewDate TodayJewish(std::string_view zoneName);

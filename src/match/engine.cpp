@@ -57,17 +57,28 @@ class Collector {
 
   bool Considered(std::int64_t id) const { return considered_.contains(id); }
 
-  void Consider(Candidate&& c, const pairs::PairInfo* history, bool hardLimits) {
-    if (c.ID == self_.ID || Considered(c.ID) || !oppositeGender(self_.Gender, c.Gender)) return;
+  struct Admitted {
+    int score;
+    std::int64_t gap;
+  };
+  // Whether the card may be suggested, and at what score; nothing is listed.
+  std::optional<Admitted> Admit(const Candidate& c, bool hardLimits) const {
+    if (c.ID == self_.ID || Considered(c.ID) || !oppositeGender(self_.Gender, c.Gender)) return std::nullopt;
     const std::int64_t gap = EffectiveAge(c) - selfAge_;
     const bool inWindow = window_.holds(gap);
-    if (hardLimits && !options_.IgnoreHardLimits && (!inWindow || heightOutside(c.HeightCM, options_))) return;
+    if (hardLimits && !options_.IgnoreHardLimits && (!inWindow || heightOutside(c.HeightCM, options_))) return std::nullopt;
     int score = ScorePair(self_, c);
     if (options_.IgnoreHardLimits && !inWindow) score = std::max(0, score - kOutsideWindowPenalty);
+    return Admitted{score, gap};
+  }
+
+  void Consider(Candidate&& c, const pairs::PairInfo* history, bool hardLimits) {
+    const std::optional<Admitted> admitted = Admit(c, hardLimits);
+    if (!admitted) return;
     considered_.insert(c.ID);
     Suggestion s;
-    s.Score = score;
-    s.AgeGap = gap;
+    s.Score = admitted->score;
+    s.AgeGap = admitted->gap;
     if (history) {
       s.PriorPairStatus = history->Status;
       if (history->Status == pairs::StatusRejected) {
@@ -145,6 +156,31 @@ std::vector<Suggestion> Engine::Suggest(std::int64_t candidateID, const SuggestO
     collector.Consider(std::move(partner), &entry, false);
   }
   return collector.Take(limit);
+}
+
+std::map<std::int64_t, int> Engine::BestFreshScores(const std::vector<std::int64_t>& candidateIDs) {
+  std::map<std::int64_t, int> best;
+  if (candidateIDs.empty()) return best;
+  const std::vector<Candidate> pool = Candidates.ListActiveForMatch();
+  const SuggestOptions defaults;
+  for (std::int64_t id : candidateIDs) {
+    Candidate self;
+    try {
+      self = Candidates.Get(id);
+    } catch (const NotFound&) {
+      continue;  // deleted meanwhile: no suggestion to show
+    }
+    const std::map<std::int64_t, pairs::PairInfo> history = Pairs.PairInfoMap(id);
+    const Collector collector(std::move(self), defaults);
+    for (const Candidate& c : pool) {
+      if (history.contains(c.ID)) continue;
+      if (const auto admitted = collector.Admit(c, true)) {
+        auto [it, fresh] = best.try_emplace(id, admitted->score);
+        if (!fresh) it->second = std::max(it->second, admitted->score);
+      }
+    }
+  }
+  return best;
 }
 
 CompareResult Engine::Compare(std::int64_t a, std::int64_t b) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,10 @@ class Engine {
   // Free partners of the opposite gender within the age window, plus every partner the
   // candidate has a pair history with, best first: current and past matches lead.
   std::vector<Suggestion> Suggest(std::int64_t candidateID, const SuggestOptions& options);
+  // For each card, the score of the best partner Suggest would offer it among those it has no
+  // pair history with; a card without any such partner is left out. The pool is read once
+  // for all the cards.
+  std::map<std::int64_t, int> BestFreshScores(const std::vector<std::int64_t>& candidateIDs);
   CompareResult Compare(std::int64_t a, std::int64_t b);
   // The score of Compare, step by step.
   ScoreExplanation Explain(std::int64_t a, std::int64_t b);

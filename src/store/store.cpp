@@ -155,6 +155,40 @@ CREATE TRIGGER IF NOT EXISTS trg_search_delete AFTER DELETE ON candidates BEGIN
 END;
 INSERT OR IGNORE INTO candidate_search_stale(candidate_id)
   SELECT id FROM candidates WHERE id NOT IN (SELECT candidate_id FROM candidate_search);)sql",
+    // Every change of a pair's status with its time, written by the file's own triggers so that
+    // every writer keeps it; the monthly counts need when a pair started and ended, which the
+    // pair row forgets at its next write. Pairs of a file that had no history get one made up
+    // from what their row still says (created, and its last change when it has left meetings).
+    R"sql(CREATE TABLE IF NOT EXISTS pair_events (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  pair_id INTEGER NOT NULL REFERENCES match_pairs(id) ON DELETE CASCADE,
+  from_status TEXT NOT NULL,
+  to_status TEXT NOT NULL,
+  at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_pair_events_pair ON pair_events(pair_id);
+CREATE INDEX IF NOT EXISTS idx_pair_events_at ON pair_events(at);
+CREATE TRIGGER IF NOT EXISTS trg_pair_events_insert AFTER INSERT ON match_pairs BEGIN
+  INSERT INTO pair_events(pair_id, from_status, to_status, at) VALUES (NEW.id, '', NEW.status, NEW.created_at);
+END;
+CREATE TRIGGER IF NOT EXISTS trg_pair_events_status AFTER UPDATE OF status ON match_pairs
+  WHEN NEW.status IS NOT OLD.status BEGIN
+  INSERT INTO pair_events(pair_id, from_status, to_status, at) VALUES (NEW.id, OLD.status, NEW.status, NEW.updated_at);
+END;
+WITH fresh AS (SELECT id, status, created_at, updated_at FROM match_pairs p
+               WHERE NOT EXISTS (SELECT 1 FROM pair_events e WHERE e.pair_id = p.id))
+INSERT INTO pair_events(pair_id, from_status, to_status, at)
+  SELECT id, '', CASE WHEN status IN ('rejected', 'suggested') THEN status ELSE 'in_meetings' END, created_at FROM fresh
+  UNION ALL
+  SELECT id, 'in_meetings', status, updated_at FROM fresh WHERE status IN ('interested', 'dropped', 'closed', 'deleted')
+  ORDER BY 1, 4;)sql",
+    // The overview's look-ups: meetings by time, cards by arrival, birthdays by Hebrew date.
+    "CREATE INDEX IF NOT EXISTS idx_meetings_start ON meetings(start_at)",
+    "CREATE INDEX IF NOT EXISTS idx_candidates_status_created ON candidates(status, created_at)",
+    "CREATE INDEX IF NOT EXISTS idx_candidates_sync_created ON candidates(sync_status, created_at)",
+    "CREATE INDEX IF NOT EXISTS idx_candidates_birth_hebrew ON candidates(birth_hm, birth_hd)",
+    // Small values the program keeps between runs (the overview's settings and marks).
+    "CREATE TABLE IF NOT EXISTS app_settings (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
 };
 
 bool alreadyDone(std::string message) {

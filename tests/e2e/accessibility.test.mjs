@@ -218,6 +218,14 @@ const VIEWS = [
     await page.locator('.nav .nav-btn').nth(1).click();
     await page.locator('.card-editor').waitFor();
   }],
+  ['today', async () => {
+    await page.locator('.nav .nav-btn').nth(3).click();
+    await page.locator('.today-view .today-grid').waitFor();
+  }],
+  ['dashboard', async () => {
+    await page.locator('.nav .nav-btn').nth(4).click();
+    await page.locator('.dashboard-view .numbers-table').first().waitFor();
+  }],
   ['settings', async () => {
     await page.locator('.header-end > button').click();
     await page.locator('.modal[role=dialog] select[name=theme]').waitFor();

@@ -1,4 +1,5 @@
 import { call } from './bridge';
+import type { DashboardResult, TodayResult, TodaySettings } from './overview';
 import type {
   AppInfo,
   BackupInfo,
@@ -24,12 +25,14 @@ import type {
 export const App = {
   AddCandidatePhotoBase64: (id: number, filename: string, data: string) =>
     call<Photo>('AddCandidatePhotoBase64', id, filename, data),
+  AddMeetingToCalendar: (meetingId: number) => call<string>('AddMeetingToCalendar', meetingId),
   AppInfo: () => call<AppInfo>('AppInfo'),
   BackupStatus: () => call<BackupStatus>('BackupStatus'),
   CancelMatch: (a: number, b: number) => call<void>('CancelMatch', a, b),
   ChooseBackupFile: () => call<BackupInfo | null>('ChooseBackupFile'),
   CreateBackup: () => call<BackupInfo>('CreateBackup'),
   CompareCandidates: (a: number, b: number) => call<CompareResult>('CompareCandidates', a, b),
+  Dashboard: () => call<DashboardResult>('Dashboard'),
   DeleteCandidate: (id: number) => call<void>('DeleteCandidate', id),
   DeleteCandidatePhoto: (photoId: number) => call<void>('DeleteCandidatePhoto', photoId),
   DeleteMeeting: (id: number) => call<void>('DeleteMeeting', id),
@@ -39,6 +42,7 @@ export const App = {
   ExportBackup: () => call<BackupInfo | null>('ExportBackup'),
   ExportCandidatePDF: (id: number) => call<string>('ExportCandidatePDF', id),
   ExportComparePDF: (a: number, b: number) => call<string>('ExportComparePDF', a, b),
+  ExportMeetingsCalendar: (from: string, to: string) => call<string>('ExportMeetingsCalendar', from, to),
   FetchAds: () => call<FeedConfig>('FetchAds'),
   FindDuplicates: (card: Candidate) => call<Duplicate[] | null>('FindDuplicates', card),
   FreezeCandidate: (id: number) => call<void>('FreezeCandidate', id),
@@ -51,12 +55,14 @@ export const App = {
   ListCandidatePhotos: (id: number) => call<Photo[] | null>('ListCandidatePhotos', id),
   ListFieldOptions: () => call<FieldOptions | null>('ListFieldOptions'),
   ListMeetings: (pairId: number) => call<Meeting[]>('ListMeetings', pairId),
+  MarkSiteCardsSeen: (through: string) => call<void>('MarkSiteCardsSeen', through),
   MarkInterested: (pairId: number) => call<void>('MarkInterested', pairId),
   OpenExternalURL: (url: string) => call<void>('OpenExternalURL', url),
   QuitApp: () => call<void>('QuitApp'),
   RejectPair: (a: number, b: number, reason: string, notes: string) =>
     call<Pair>('RejectPair', a, b, reason, notes),
   RestoreBackup: (path: string) => call<RestoredBackup>('RestoreBackup', path),
+  SaveTodaySettings: (waitingDays: number) => call<void>('SaveTodaySettings', waitingDays),
   SaveSyncSettings: (s: SyncSettings) => call<void>('SaveSyncSettings', s),
   SearchCandidates: (filter: SearchFilter) => call<Candidate[] | null>('SearchCandidates', filter),
   SetCandidateStatus: (id: number, status: string) => call<void>('SetCandidateStatus', id, status),
@@ -65,6 +71,8 @@ export const App = {
   SuggestMatches: (id: number, opts: SuggestOptions) =>
     call<Suggestion[] | null>('SuggestMatches', id, opts),
   SyncNow: () => call<SyncResult>('SyncNow'),
+  Today: () => call<TodayResult>('Today'),
+  TodaySettings: () => call<TodaySettings>('TodaySettings'),
   UnfreezeCandidate: (id: number) => call<void>('UnfreezeCandidate', id),
   UnrejectPair: (a: number, b: number) => call<void>('UnrejectPair', a, b),
   UpsertCandidate: (c: Candidate) => call<Candidate>('UpsertCandidate', c),

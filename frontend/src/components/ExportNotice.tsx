@@ -4,15 +4,17 @@ import type { Translate } from '../i18n';
 interface Props {
   t: Translate;
   path: string;
+  /** What was written: a document (the default) or a calendar file. */
+  kind?: 'pdf' | 'calendar';
   onOpen: (path: string) => void;
   onDismiss: () => void;
 }
 
 /** Where an exported document went, with the way to open it. */
-export function ExportNotice({ t, path, onOpen, onDismiss }: Props) {
+export function ExportNotice({ t, path, kind = 'pdf', onOpen, onDismiss }: Props) {
   return (
     <div className="export-notice" role="status">
-      <span>{t('The PDF was saved to')}</span>{' '}
+      <span>{kind === 'calendar' ? t('The calendar file was saved to') : t('The PDF was saved to')}</span>{' '}
       <bdi className="path" dir="ltr" title={path}>
         {path}
       </bdi>

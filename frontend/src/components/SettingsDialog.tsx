@@ -1,5 +1,5 @@
 import type { Language, Translate } from '../i18n';
-import type { Theme } from '../settings';
+import type { StartView, Theme } from '../settings';
 import { LoaderCircle } from 'lucide-react';
 import { Modal } from './Modal';
 import { BackupSection } from '../backup/BackupSection';
@@ -10,6 +10,9 @@ export interface SettingsValues {
   syncEnabled: boolean;
   /** A new access key for the website; empty keeps the one in use. Never filled from the backend. */
   syncKey: string;
+  startView: StartView;
+  /** Days without a meeting or a change after which a pair in meetings waits for the matchmaker. */
+  waitingDays: number;
 }
 
 /** The built-in address of a build that was given no service lies under ".invalid". */
@@ -81,6 +84,29 @@ export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, on
           <option value="light">{t('Light')}</option>
           <option value="system">{t('System')}</option>
         </select>
+      </label>
+      <label className="field">
+        <span>{t('Open at start')}</span>
+        <select
+          name="startView"
+          value={values.startView}
+          onChange={(e) => onChange({ ...values, startView: e.target.value === 'today' ? 'today' : 'search' })}
+        >
+          <option value="search">{t('Search')}</option>
+          <option value="today">{t('Today')}</option>
+        </select>
+      </label>
+      <label className="field">
+        <span>{t('Waiting for you after (days)')}</span>
+        <input
+          name="waitingDays"
+          type="number"
+          min={1}
+          max={365}
+          dir="ltr"
+          value={values.waitingDays}
+          onChange={(e) => onChange({ ...values, waitingDays: Math.trunc(Number(e.target.value)) || 0 })}
+        />
       </label>
       <section className="sync-section">
         <h3>{t('Web sync')}</h3>

@@ -1,7 +1,7 @@
 import { fill, type Language, type Translate } from './t';
 
 /** The counted nouns of the interface; each has one dictionary entry per plural category. */
-export const COUNTED = ['results', 'suggestions', 'meetings', 'active', 'cards', 'photos', 'pairs'] as const;
+export const COUNTED = ['results', 'suggestions', 'meetings', 'active', 'cards', 'photos', 'pairs', 'days'] as const;
 export type Counted = (typeof COUNTED)[number];
 
 const rules: Record<Language, Intl.PluralRules> = {

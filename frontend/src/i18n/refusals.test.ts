@@ -15,6 +15,8 @@ describe('backend refusals', () => {
     [he, 'GET "https://sync.kelvarinth.invalid/api/profiles": Couldn\'t resolve host name', '', 'לא הוגדרה כתובת אתר'],
     [en, 'GET "https://example.org/api": Couldn\'t connect to server', '', 'could not be reached'],
     [en, 'pull failed: HTTP 500: oops', '', 'error (HTTP 500)'],
+    [he, 'no meetings between these dates', '', 'אין פגישות'],
+    [he, 'waiting days must be between 1 and 365', '', 'בין 1 ל־365'],
   ])('%#: %s', (t, message, name, expected) => {
     const shown = translateRefusal(message, t);
     expect(shown).toContain(expected);

@@ -49,6 +49,12 @@ const KNOWN: Known[] = [
   [/^export backup: /, 'backup.export_failed', 'details'],
   [/^(backup|sha256): /, 'backup.write_failed', 'details'],
 
+  [/^invalid date range$/, 'refusal.date_range'],
+  [/^no meetings between these dates$/, 'refusal.no_meetings_in_range'],
+  [/^meeting has no date and time$/, 'refusal.meeting_no_time'],
+  [/^waiting days must be between 1 and 365$/, 'refusal.waiting_days'],
+  [/^invalid time stamp$/, 'refusal.time_stamp'],
+
   // The database.
   [/^(database|photos) not available$/, 'refusal.database'],
   [/^database busy$|^database (table )?is locked$/, 'db.busy'],

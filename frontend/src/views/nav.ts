@@ -1,4 +1,4 @@
-export type ViewName = 'search' | 'form' | 'card' | 'compare' | 'meetings' | 'active';
+export type ViewName = 'search' | 'form' | 'card' | 'compare' | 'meetings' | 'active' | 'today' | 'dashboard';
 
 /**
  * What the shell lends to every feature: moving between views and the error strip. Features keep

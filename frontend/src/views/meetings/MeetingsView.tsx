@@ -1,5 +1,5 @@
-import { useMemo, useState } from 'react';
-import { Pencil, Trash2 } from 'lucide-react';
+import { useMemo, useState, type ReactNode } from 'react';
+import { CalendarPlus, Pencil, Trash2 } from 'lucide-react';
 import { errorText, type Meeting } from '../../backend';
 import { SaveErrors } from '../../components/SaveErrors';
 import { countText, type Translate } from '../../i18n';
@@ -34,10 +34,14 @@ interface Props {
   onInterested: () => Promise<void> | void;
   onDrop: () => Promise<void> | void;
   onDeletePair: () => Promise<void> | void;
+  /** Writes the meeting as a calendar file; shown for meetings that have a time. */
+  onAddToCalendar?: (id: number) => Promise<void>;
+  /** Where the last calendar file went. */
+  exportNotice?: ReactNode;
 }
 
 /** One pair's meetings: the editor, the list and the buttons that end the match. */
-export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, onInterested, onDrop, onDeletePair }: Props) {
+export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, onInterested, onDrop, onDeletePair, onAddToCalendar, exportNotice }: Props) {
   const [draft, setDraft] = useState<MeetingDraft>(emptyDraft);
   const [sort, setSort] = useState<SortState>({ column: 'when', dir: 'desc' });
   // The date and time fields holding text that is no date or time; Save waits for them.
@@ -104,6 +108,7 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
           </span>
         </div>
       </section>
+      {exportNotice}
       <div className="meetings-columns">
         <section className="panel meeting-editor">
           <h2>{draft.id ? t('Edit meeting') : t('New meeting')}</h2>
@@ -179,6 +184,11 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
                       </td>
                       <td>{formatMeetingTime(m.startAt)}</td>
                       <td className="c-actions">
+                        {onAddToCalendar && m.startAt ? (
+                          <AsyncButton className="btn small" icon={<CalendarPlus size={14} />} onRun={() => onAddToCalendar(m.id)}>
+                            {t('Add to calendar')}
+                          </AsyncButton>
+                        ) : null}
                         <button type="button" className="btn small" onClick={() => setDraft(draftFromMeeting(m))}>
                           <Pencil size={14} /> {t('Edit')}
                         </button>
