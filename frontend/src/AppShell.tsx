@@ -185,6 +185,7 @@ export function AppShell() {
             onSearch={() => void search.run({ byUser: true })}
             onOpen={(id) => void matching.openCard(id)}
             onDelete={(id) => void card.remove(id)}
+            onFail={(err) => nav.fail(err)}
           />
         );
       case 'form':

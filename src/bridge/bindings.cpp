@@ -9,6 +9,7 @@ void bindAll(Table& t, app::App& a) {
   bindSync(t, a);
   bindExport(t, a);
   bindBackup(t, a);
+  bindSpreadsheet(t, a);
 }
 
 }  // namespace kelvarinth::bridge

@@ -11,6 +11,7 @@ void bindMatching(Table& t, app::App& a);
 void bindSync(Table& t, app::App& a);
 void bindExport(Table& t, app::App& a);
 void bindBackup(Table& t, app::App& a);
+void bindSpreadsheet(Table& t, app::App& a);
 
 void bindAll(Table& t, app::App& a);
 

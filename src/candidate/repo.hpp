@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,22 @@ class Repo {
   // Writes the card and its references in one transaction and returns it read back with Get.
   // ID 0 inserts; any other ID updates that card (NotFound when it does not exist).
   Candidate Upsert(Candidate c);
+
+  // Several cards read and written in one transaction, each write as Upsert makes it.
+  class Batch {
+   public:
+    Candidate Get(std::int64_t id);  // with references, without the computed fields
+    std::int64_t Write(Candidate& c);  // sets c.ID of a new card
+    SQLite::Database& Db() { return db_; }
+
+   private:
+    friend class Repo;
+    Batch(SQLite::Database& db, std::string now) : db_(db), now_(std::move(now)) {}
+    SQLite::Database& db_;
+    std::string now_;
+  };
+  // Runs fn inside one write transaction; any exception rolls every write of it back.
+  void InOneTransaction(const std::function<void(Batch&)>& fn);
   Candidate Get(std::int64_t id);
   Candidate GetByExternalID(std::string_view externalID);
   std::vector<std::string> ListExternalIDs();

@@ -155,6 +155,27 @@ CREATE TRIGGER IF NOT EXISTS trg_search_delete AFTER DELETE ON candidates BEGIN
 END;
 INSERT OR IGNORE INTO candidate_search_stale(candidate_id)
   SELECT id FROM candidates WHERE id NOT IN (SELECT candidate_id FROM candidate_search);)sql",
+    // Spreadsheet imports: each import, what the last one created or filled (so that it can be
+    // undone), and the column mapping chosen for a set of headers. A change names its card
+    // without a reference: a card deleted since is simply passed over by the undo.
+    R"sql(CREATE TABLE IF NOT EXISTS card_imports (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  file_name TEXT NOT NULL DEFAULT '',
+  imported_at TEXT NOT NULL DEFAULT '',
+  undone_at TEXT,
+  summary TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS card_import_changes (
+  import_id INTEGER NOT NULL REFERENCES card_imports(id) ON DELETE CASCADE,
+  candidate_id INTEGER NOT NULL,
+  created INTEGER NOT NULL DEFAULT 0,
+  filled TEXT NOT NULL DEFAULT '{}'
+);
+CREATE INDEX IF NOT EXISTS idx_import_changes ON card_import_changes(import_id);
+CREATE TABLE IF NOT EXISTS card_import_mappings (
+  headers TEXT PRIMARY KEY,
+  mapping TEXT NOT NULL DEFAULT '[]'
+);)sql",
 };
 
 bool alreadyDone(std::string message) {

@@ -2,3 +2,4 @@ export { App } from './app';
 export { errorText, guardClose, setWindowDirection, setWindowTheme } from './bridge';
 export type { WindowTheme } from './bridge';
 export * from './types';
+export * from './spreadsheetTypes';
