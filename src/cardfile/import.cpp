@@ -203,7 +203,7 @@ Checked ReadAndCheck(candidate::Repo& repo, const spreadsheet::Grid& g, const Op
   const std::size_t total = g.rows.size() > layout.headerRow ? g.rows.size() - layout.headerRow - 1 : 0;
   for (std::size_t r = layout.headerRow + 1; r < g.rows.size(); ++r) {
     const std::size_t done = r - layout.headerRow - 1;
-    if (done % 64 == 0) progress("check", done, total);
+    if (done % 64 == 0) progress("check", done / 2, total);
     const auto rowNumber = static_cast<std::int64_t>(r + 1);
     std::vector<std::string> cells = g.rows[r];
     for (const auto& [at, value] : options.fixes) {
@@ -236,10 +236,16 @@ Checked ReadAndCheck(candidate::Repo& repo, const spreadsheet::Grid& g, const Op
       out.refused.insert(out.refused.end(), problems.begin(), problems.end());
       continue;
     }
-    rc.duplicates = repo.FindDuplicates(rc.card);
-    rc.earlierRows = earlier.Check(rowNumber, rc.card);
     out.rows.push_back(std::move(rc));
   }
+  // Against the card file: one statement for every row.
+  std::vector<const candidate::Candidate*> cards;
+  for (const RowCard& rc : out.rows) cards.push_back(&rc.card);
+  repo.FindDuplicatesOfEach(cards, [&](std::size_t i, std::vector<candidate::Duplicate> found) {
+    if (i % 64 == 0) progress("check", total / 2 + i * (total - total / 2) / std::max<std::size_t>(cards.size(), 1), total);
+    out.rows[i].duplicates = std::move(found);
+    out.rows[i].earlierRows = earlier.Check(out.rows[i].row, out.rows[i].card);
+  });
   progress("check", total, total);
   return out;
 }
@@ -260,9 +266,10 @@ json fillEmpty(candidate::Candidate& target, const candidate::Candidate& row) {
   return filled;
 }
 
-void logChange(SQLite::Database& db, std::int64_t importId, std::int64_t cardId, bool created, const json& filled) {
-  SQLite::Statement q(db,
-                      "INSERT INTO card_import_changes (import_id, candidate_id, created, filled) VALUES (?, ?, ?, ?)");
+void logChange(candidate::StatementCache& statements, std::int64_t importId, std::int64_t cardId, bool created,
+               const json& filled) {
+  SQLite::Statement& q =
+      statements("INSERT INTO card_import_changes (import_id, candidate_id, created, filled) VALUES (?, ?, ?, ?)");
   q.bind(1, importId);
   q.bind(2, cardId);
   q.bind(3, created ? 1 : 0);
@@ -320,7 +327,7 @@ Summary ImportLog::Commit(candidate::Repo& repo, const std::string& fileName, co
         candidate::Candidate card = rc.card;
         cardOfRow[rc.row] = batch.Write(card);
         createdHere.insert(card.ID);
-        logChange(db, s.importId, card.ID, true, json::object());
+        logChange(batch.Statements(), s.importId, card.ID, true, json::object());
         ++s.created;
         continue;
       }
@@ -337,7 +344,7 @@ Summary ImportLog::Commit(candidate::Repo& repo, const std::string& fileName, co
         continue;
       }
       batch.Write(card);
-      if (!createdHere.contains(target)) logChange(db, s.importId, target, false, filled);
+      if (!createdHere.contains(target)) logChange(batch.Statements(), s.importId, target, false, filled);
       ++s.filled;
     }
     progress("write", checked.rows.size(), checked.rows.size());
