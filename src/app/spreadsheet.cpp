@@ -68,13 +68,24 @@ void sortLikeTheList(std::vector<candidate::Candidate>& cards, const std::string
   if (U_FAILURE(status)) return;
   collator->setStrength(icu::Collator::PRIMARY);
   collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+  // One collation key per card, compared as bytes: 50,000 cards sort without a collator call
+  // per comparison.
   std::vector<std::pair<std::string, std::size_t>> keys;
-  for (std::size_t i = 0; i < cards.size(); ++i) keys.emplace_back(text(cards[i]), i);
+  keys.reserve(cards.size());
+  std::string key;
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text(cards[i]));
+    key.assign(static_cast<std::size_t>(u.length()) * 4 + 16, '\0');
+    auto n = collator->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    if (static_cast<std::size_t>(n) > key.size()) {
+      key.assign(static_cast<std::size_t>(n), '\0');
+      n = collator->getSortKey(u, reinterpret_cast<uint8_t*>(key.data()), n);
+    }
+    keys.emplace_back(u.isEmpty() ? std::string() : key.substr(0, static_cast<std::size_t>(n)), i);
+  }
   std::ranges::stable_sort(keys, [&](const auto& a, const auto& b) {
     if (a.first.empty() != b.first.empty()) return b.first.empty();
-    UErrorCode s = U_ZERO_ERROR;
-    const auto r = collator->compareUTF8(a.first, b.first, s);
-    return descending ? r == UCOL_GREATER : r == UCOL_LESS;
+    return descending ? a.first > b.first : a.first < b.first;
   });
   std::vector<candidate::Candidate> sorted;
   sorted.reserve(cards.size());

@@ -75,7 +75,7 @@ test('a spreadsheet goes through the column table and the duplicate review, then
   assert.match(await repeated.textContent(), /3/);
   await byPhone.locator('select').selectOption('fill');
   await screenshot(page, 'import-review-he');
-  await dialog().locator('.modal-actions button', { hasText: /^ייבוא$/ }).click();
+  await dialog().locator('.modal-actions').getByRole('button', { name: 'ייבוא', exact: true }).click();
 
   await dialog().locator('.import-summary').waitFor();
   const count = async (name) => Number(await dialog().locator(`[data-count="${name}"]`).textContent());

@@ -299,8 +299,19 @@ export function ImportDialog({ t, onClose, onImported, onFail, onUndone }: Props
   );
 }
 
-function cardLine(c: Candidate): string {
-  return [`${c.firstName} ${c.lastName}`.trim(), c.phone, c.birthDate, c.city].filter(Boolean).join(' · ');
+/** Name, phone, birth date and city, each in its own direction so that a phone is never reordered. */
+function CardLine({ card: c }: { card: Candidate }) {
+  const parts = [`${c.firstName} ${c.lastName}`.trim(), c.phone, c.birthDate, c.city].filter(Boolean);
+  return (
+    <div className="card-line">
+      {parts.map((p, i) => (
+        <span key={i}>
+          {i > 0 ? ' · ' : ''}
+          <bdi>{p}</bdi>
+        </span>
+      ))}
+    </div>
+  );
 }
 
 interface ReviewProps {
@@ -318,7 +329,7 @@ function DuplicateReview({ t, row, action, onAction }: ReviewProps) {
         <div className="caption">
           {t('Row in the file')} {row.row}
         </div>
-        <bdi dir="auto">{cardLine(row.card)}</bdi>
+        <CardLine card={row.card} />
         {row.earlierRows.length > 0 ? (
           <div className="muted">{fill(t('import.earlier_rows'), { rows: row.earlierRows.join(', ') })}</div>
         ) : null}
@@ -327,7 +338,7 @@ function DuplicateReview({ t, row, action, onAction }: ReviewProps) {
         {row.duplicates.map((d) => (
           <div key={d.candidate.id}>
             <div className="caption">{t('Existing card')}</div>
-            <bdi dir="auto">{cardLine(d.candidate)}</bdi>
+            <CardLine card={d.candidate} />
             <div className="reasons">{d.reasons.map((r) => t(REASONS[r] ?? r)).join(', ')}</div>
           </div>
         ))}
