@@ -14,7 +14,8 @@ import {
 import { fill, k, type Translate } from '../../i18n';
 import { Modal } from '../../components/Modal';
 import { AsyncButton } from '../../components/AsyncButton';
-import { ACTIONS, columnIndex, fixesOf, problemText, readAsDataURL } from './importSteps';
+import { readAsDataURL } from '../card-editor/readFile';
+import { ACTIONS, columnIndex, fixesOf, problemText } from './importSteps';
 import { ImportSummaryView } from './ImportSummaryView';
 
 interface Props {

@@ -1,16 +1,6 @@
 import type { ImportAction, ImportColumn, ImportFix, RowProblem, ImportSummary } from '../../backend';
 import { fill, isolate, k, translateRefusal, type Translate } from '../../i18n';
 
-/** The file as a data URL, which the backend reads as base64. */
-export function readAsDataURL(file: Blob): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(reader.error ?? new Error('cannot read the file'));
-    reader.readAsDataURL(file);
-  });
-}
-
 /** "Row 12, column "ת. לידה": not a date that can be read: 31/02/1998", in the interface's language. */
 export function problemText(t: Translate, p: RowProblem): string {
   const what = translateRefusal(p.message, t);
