@@ -260,6 +260,7 @@ export function AppShell() {
             onDelete={(id) => void card.remove(id)}
             emptyFile={search.emptyFile}
             onNewCard={card.startNew}
+            onFail={(err) => nav.fail(err)}
           />
         );
       case 'form':

@@ -58,6 +58,7 @@ void App::startup() {
   cand_ = std::make_unique<candidate::Repo>(*store_);
   pairs_ = std::make_unique<pairs::Repo>(*store_);
   meetings_ = std::make_unique<meetings::Repo>(*store_);
+  importLog_ = std::make_unique<cardfile::ImportLog>(*store_);
   match_ = std::make_unique<match::Engine>(*cand_, *pairs_);
   try {
     photos_ = std::make_unique<photos::Repo>(*store_, cfgDir_);

@@ -15,6 +15,7 @@
 #include "candidate/candidate.hpp"
 #include "candidate/repo.hpp"
 #include "candidate/search_filter.hpp"
+#include "cardfile/import.hpp"
 #include "match/engine.hpp"
 #include "meetings/meeting.hpp"
 #include "meetings/repo.hpp"
@@ -112,6 +113,23 @@ class App {
   std::string ExportCandidatePDF(std::int64_t id);
   std::string ExportComparePDF(std::int64_t a, std::int64_t b);
 
+  // --- spreadsheets (spreadsheet.cpp): cards in from .xlsx or .csv, any list of cards out.
+  // {columns: [{header, field, samples}], rows, encoding, delimiter, headerRow, remembered, fields}
+  nlohmann::json PreviewImport(const std::string& fileName, const std::string& base64);
+  // The rows read with options {mapping, fixes}: {ready, duplicates: [{row, card, duplicates,
+  // earlierRows}], refused: [{row, column, message}]}; nothing is written.
+  nlohmann::json CheckImport(const std::string& fileName, const std::string& base64, const nlohmann::json& options);
+  // Reads and checks again, then writes as decided in one transaction:
+  // {created, filled, skipped, refused, importId}. One import at a time.
+  nlohmann::json ImportCards(const std::string& fileName, const std::string& base64, const nlohmann::json& options);
+  nlohmann::json UndoImport(std::int64_t importId);  // {deleted, restored}
+  nlohmann::json ImportProgress();  // {phase: "check" | "write", done, total} of the running import
+  void CancelImport();  // the running check or import stops and writes nothing
+  std::string SaveImportReport(const std::string& csvText);  // the path written, "" when cancelled
+  // The list the filter gives ({...search filter, sort, dir, language, whole}), sorted as the
+  // search table shows it, as "xlsx" or "csv"; the path written, "" when cancelled.
+  std::string ExportCardsSpreadsheet(const nlohmann::json& filter, const std::string& format, bool includePrivate);
+
   // --- web sync and the feed (sync.cpp, sync_import.cpp, feed.cpp)
   syncweb::Settings GetSyncSettings();
   void SaveSyncSettings(const syncweb::Settings& settings);
@@ -187,12 +205,22 @@ class App {
   std::unique_ptr<match::Engine> match_;  // refers to cand_ and pairs_, so it is declared after them
   std::unique_ptr<photos::Repo> photos_;  // absent when its folder cannot be made
   std::unique_ptr<syncweb::Client> sync_;
+  std::unique_ptr<cardfile::ImportLog> importLog_;
   // Held by every workflow step while it checks and writes (never across a web call), and
   // by the other writers of a card's match status, so pairs and cards move together.
   std::mutex workflowMu_;
   std::mutex syncPassMu_;  // one import pass at a time
   std::chrono::milliseconds syncPassDeadline_{std::chrono::minutes(5)};
   std::string cfgDir_;
+
+  // Spreadsheet imports (spreadsheet.cpp): one at a time, with a progress the page polls.
+  cardfile::ImportLog& importLog();  // or Error("database not available")
+  cardfile::Progress importProgress();  // clears a cancel left from before
+  std::mutex importMu_;
+  std::atomic<bool> importCancel_{false};
+  std::mutex progressMu_;
+  std::string importPhase_;
+  std::size_t importDone_ = 0, importTotal_ = 0;
 
   // Backup and restore (backup.cpp).
   backup::Layout backupLayout() const;

@@ -10,6 +10,7 @@ void bindAll(Table& t, app::App& a) {
   bindExport(t, a);
   bindBackup(t, a);
   bindToday(t, a);
+  bindSpreadsheet(t, a);
 }
 
 }  // namespace kelvarinth::bridge

@@ -12,6 +12,7 @@ void bindSync(Table& t, app::App& a);
 void bindExport(Table& t, app::App& a);
 void bindBackup(Table& t, app::App& a);
 void bindToday(Table& t, app::App& a);
+void bindSpreadsheet(Table& t, app::App& a);
 
 void bindAll(Table& t, app::App& a);
 

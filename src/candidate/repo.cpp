@@ -97,53 +97,99 @@ Candidate scanCandidate(SQLite::Statement& q) {
   return c;
 }
 
+SQLite::Statement& StatementCache::operator()(const char* sql) {
+  auto& slot = statements_[sql];
+  if (!slot) {
+    slot = std::make_unique<SQLite::Statement>(db_, sql);
+  } else {
+    slot->reset();
+    slot->clearBindings();
+  }
+  return *slot;
+}
+
 Repo::Repo(store::Store& db, store::Clock clock) : db_(db), clock_(std::move(clock)) {}
 
-Candidate Repo::Upsert(Candidate c) {
+namespace {
+
+// Status and sync state a new card starts with, and the Hebrew birth date of its Gregorian one.
+void prepareForWrite(Candidate& c) {
   fillHebrewBirth(c);
-  const std::string now = nowISO(clock_());
   if (c.Status.empty()) c.Status = StatusActive;
   if (c.SyncStatus.empty()) c.SyncStatus = SyncLocalOnly;
+}
 
+std::int64_t writeCard(StatementCache& statements, Candidate& c, const std::string& now) {
+  SQLite::Database& db = statements.Db();
+  if (c.ID != 0) {
+    c.UpdatedAt = now;
+    SQLite::Statement& q = statements(kUpdateSQL);
+    int i = bindCard(q, c);
+    q.bind(i++, c.UpdatedAt);
+    q.bind(i, c.ID);
+    if (q.exec() == 0) throw NotFound();
+    SQLite::Statement& del = statements("DELETE FROM references_tbl WHERE candidate_id=?");
+    del.bind(1, c.ID);
+    del.exec();
+  } else {
+    c.CreatedAt = now;
+    c.UpdatedAt = now;
+    SQLite::Statement& q = statements(kInsertSQL);
+    int i = bindCard(q, c);
+    q.bind(i++, c.CreatedAt);
+    q.bind(i, c.UpdatedAt);
+    q.exec();
+    c.ID = db.getLastInsertRowid();
+  }
+  std::int64_t order = 0;
+  for (const auto& r : c.References) {
+    SQLite::Statement& ins = statements(
+        "INSERT INTO references_tbl (candidate_id, name, phone, note, sort_order) VALUES (?, ?, ?, ?, ?)");
+    ins.bind(1, c.ID);
+    ins.bind(2, r.Name);
+    ins.bind(3, r.Phone);
+    ins.bind(4, r.Note);
+    ins.bind(5, order++);
+    ins.exec();
+  }
+  return c.ID;
+}
+
+}  // namespace
+
+Candidate Repo::Upsert(Candidate c) {
+  prepareForWrite(c);
+  const std::string now = nowISO(clock_());
   // One transaction: a failing reference leaves the card as it was, not stripped of its
   // references.
   const std::int64_t id = db_.Transaction([&](SQLite::Database& db) {
-    if (c.ID != 0) {
-      c.UpdatedAt = now;
-      SQLite::Statement q(db, kUpdateSQL);
-      int i = bindCard(q, c);
-      q.bind(i++, c.UpdatedAt);
-      q.bind(i, c.ID);
-      if (q.exec() == 0) throw NotFound();
-      SQLite::Statement del(db, "DELETE FROM references_tbl WHERE candidate_id=?");
-      del.bind(1, c.ID);
-      del.exec();
-    } else {
-      c.CreatedAt = now;
-      c.UpdatedAt = now;
-      SQLite::Statement q(db, kInsertSQL);
-      int i = bindCard(q, c);
-      q.bind(i++, c.CreatedAt);
-      q.bind(i, c.UpdatedAt);
-      q.exec();
-      c.ID = db.getLastInsertRowid();
-    }
-    SQLite::Statement ins(db,
-                          "INSERT INTO references_tbl (candidate_id, name, phone, note, sort_order) "
-                          "VALUES (?, ?, ?, ?, ?)");
-    std::int64_t order = 0;
-    for (const auto& r : c.References) {
-      ins.reset();
-      ins.bind(1, c.ID);
-      ins.bind(2, r.Name);
-      ins.bind(3, r.Phone);
-      ins.bind(4, r.Note);
-      ins.bind(5, order++);
-      ins.exec();
-    }
-    return c.ID;
+    StatementCache statements(db);
+    return writeCard(statements, c, now);
   });
   return Get(id);
+}
+
+Candidate Repo::Batch::Get(std::int64_t id) {
+  static const std::string sql = std::string("SELECT ") + kCardColumns + " FROM candidates WHERE id=?";
+  SQLite::Statement& q = statements_(sql.c_str());
+  q.bind(1, id);
+  if (!q.executeStep()) throw NotFound();
+  Candidate c = scanCandidate(q);
+  c.References = listRefs(statements_.Db(), c.ID);
+  return c;
+}
+
+std::int64_t Repo::Batch::Write(Candidate& c) {
+  prepareForWrite(c);
+  return writeCard(statements_, c, now_);
+}
+
+void Repo::InOneTransaction(const std::function<void(Batch&)>& fn) {
+  const std::string now = nowISO(clock_());
+  db_.Transaction([&](SQLite::Database& db) {
+    Batch batch(db, now);
+    fn(batch);
+  });
 }
 
 Candidate Repo::Get(std::int64_t id) {

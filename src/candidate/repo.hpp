@@ -1,6 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +14,22 @@
 #include "store/timestamp.hpp"
 
 namespace kelvarinth::candidate {
+
+struct Today;
+
+// Statements of one connection prepared once and handed out reset, for writes of many rows in a
+// row: preparing the 45-column insert costs more than running it.
+class StatementCache {
+ public:
+  explicit StatementCache(SQLite::Database& db) : db_(db) {}
+  // The statement of this text (a string that outlives the cache), reset and unbound.
+  SQLite::Statement& operator()(const char* sql);
+  SQLite::Database& Db() { return db_; }
+
+ private:
+  SQLite::Database& db_;
+  std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> statements_;
+};
 
 // A card that may be the same person as the one being edited, with why: "phone", "email",
 // "name_birth" (same folded first and family name and birth date) or "name", strongest first.
@@ -31,6 +51,23 @@ class Repo {
   // Writes the card and its references in one transaction and returns it read back with Get.
   // ID 0 inserts; any other ID updates that card (NotFound when it does not exist).
   Candidate Upsert(Candidate c);
+
+  // Several cards read and written in one transaction, each write as Upsert makes it.
+  class Batch {
+   public:
+    Candidate Get(std::int64_t id);  // with references, without the computed fields
+    std::int64_t Write(Candidate& c);  // sets c.ID of a new card
+    SQLite::Database& Db() { return statements_.Db(); }
+    StatementCache& Statements() { return statements_; }
+
+   private:
+    friend class Repo;
+    Batch(SQLite::Database& db, std::string now) : statements_(db), now_(std::move(now)) {}
+    StatementCache statements_;
+    std::string now_;
+  };
+  // Runs fn inside one write transaction; any exception rolls every write of it back.
+  void InOneTransaction(const std::function<void(Batch&)>& fn);
   Candidate Get(std::int64_t id);
   Candidate GetByExternalID(std::string_view externalID);
   std::vector<std::string> ListExternalIDs();
@@ -48,10 +85,15 @@ class Repo {
   // Cards of any status that may be the same person as `card` (its own ID left out), the
   // strongest match first, at most kMaxDuplicates.
   std::vector<Duplicate> FindDuplicates(const Candidate& card);
+  // FindDuplicates of each card in turn, handed to `each` with the card's index; one read of
+  // the folded copies and one prepared statement serve the whole list.
+  void FindDuplicatesOfEach(std::span<const Candidate* const> cards,
+                            const std::function<void(std::size_t, std::vector<Duplicate>)>& each);
 
  private:
   // Recomputes the folded copies of the cards marked stale by the database's triggers.
   void refreshSearchCopies();
+  std::vector<Duplicate> duplicatesOf(SQLite::Statement& q, const Candidate& card, const Today& today);
 
   store::Store& db_;
   store::Clock clock_;

@@ -81,43 +81,50 @@ void Repo::refreshSearchCopies() {
   });
 }
 
-std::vector<Duplicate> Repo::FindDuplicates(const Candidate& card) {
+namespace {
+
+// The cards that share a key with the bound ones, with their keys (columns 46-49).
+const std::string& duplicatesSQL() {
+  static const std::string sql = std::string("SELECT ") + kCardColumns +
+                                 ", s.phone_a, s.phone_b, s.email_key, s.name_key FROM candidate_search s "
+                                 "JOIN candidates ON id = s.candidate_id "
+                                 "WHERE (s.phone_a IN (?1, ?2) OR s.phone_b IN (?1, ?2) OR s.email_key = ?3 "
+                                 "OR s.name_key = ?4) AND id != ?5";
+  return sql;
+}
+
+bool noKeys(const DuplicateKeys& k) { return k.PhoneA.empty() && k.PhoneB.empty() && k.Email.empty() && k.Name.empty(); }
+
+}  // namespace
+
+std::vector<Duplicate> Repo::duplicatesOf(SQLite::Statement& q, const Candidate& card, const Today& today) {
   const DuplicateKeys keys = DuplicateKeysOf(card);
-  if (keys.PhoneA.empty() && keys.PhoneB.empty() && keys.Email.empty() && keys.Name.empty()) return {};
-  refreshSearchCopies();
+  if (noKeys(keys)) return {};
   const std::string birth = TrimSpace(card.BirthDate);
-  const Today today = TodayAt(clock_());
-  std::vector<Duplicate> found = db_.With([&](SQLite::Database& db) {
-    SQLite::Statement q(db, std::string("SELECT ") + kCardColumns +
-                                ", s.phone_a, s.phone_b, s.email_key, s.name_key FROM candidate_search s "
-                                "JOIN candidates ON id = s.candidate_id "
-                                "WHERE (s.phone_a IN (?1, ?2) OR s.phone_b IN (?1, ?2) OR s.email_key = ?3 "
-                                "OR s.name_key = ?4) AND id != ?5");
-    bindOrNull(q, 1, keys.PhoneA);
-    bindOrNull(q, 2, keys.PhoneB);
-    bindOrNull(q, 3, keys.Email);
-    bindOrNull(q, 4, keys.Name);
-    q.bind(5, card.ID);
-    std::vector<Duplicate> out;
-    while (q.executeStep()) {
-      Duplicate d;
-      d.Candidate = scanCandidate(q);
-      const auto text = [&](int column) { return q.getColumn(column).isNull() ? std::string() : q.getColumn(column).getString(); };
-      const std::string phoneA = text(46), phoneB = text(47), email = text(48), name = text(49);
-      const auto samePhone = [&](const std::string& p) { return !p.empty() && (p == phoneA || p == phoneB); };
-      if (samePhone(keys.PhoneA) || samePhone(keys.PhoneB)) d.Reasons.emplace_back("phone");
-      if (!keys.Email.empty() && keys.Email == email) d.Reasons.emplace_back("email");
-      if (!keys.Name.empty() && keys.Name == name) {
-        const bool sameBirth = !birth.empty() && birth == TrimSpace(d.Candidate.BirthDate);
-        d.Reasons.emplace_back(sameBirth ? "name_birth" : "name");
-      }
-      if (d.Reasons.empty()) continue;
-      enrich(d.Candidate, today);
-      d.Candidate.References.clear();
-      out.push_back(std::move(d));
+  q.reset();
+  bindOrNull(q, 1, keys.PhoneA);
+  bindOrNull(q, 2, keys.PhoneB);
+  bindOrNull(q, 3, keys.Email);
+  bindOrNull(q, 4, keys.Name);
+  q.bind(5, card.ID);
+  std::vector<Duplicate> found;
+  while (q.executeStep()) {
+    Duplicate d;
+    d.Candidate = scanCandidate(q);
+    const auto text = [&](int column) { return q.getColumn(column).isNull() ? std::string() : q.getColumn(column).getString(); };
+    const std::string phoneA = text(46), phoneB = text(47), email = text(48), name = text(49);
+    const auto samePhone = [&](const std::string& p) { return !p.empty() && (p == phoneA || p == phoneB); };
+    if (samePhone(keys.PhoneA) || samePhone(keys.PhoneB)) d.Reasons.emplace_back("phone");
+    if (!keys.Email.empty() && keys.Email == email) d.Reasons.emplace_back("email");
+    if (!keys.Name.empty() && keys.Name == name) {
+      const bool sameBirth = !birth.empty() && birth == TrimSpace(d.Candidate.BirthDate);
+      d.Reasons.emplace_back(sameBirth ? "name_birth" : "name");
     }
-    return out;
-  });
+    if (d.Reasons.empty()) continue;
+    enrich(d.Candidate, today);
+    d.Candidate.References.clear();
+    found.push_back(std::move(d));
+  }
   std::sort(found.begin(), found.end(), [](const Duplicate& x, const Duplicate& y) {
     if (strength(x) != strength(y)) return strength(x) < strength(y);
     if (x.Reasons.size() != y.Reasons.size()) return x.Reasons.size() > y.Reasons.size();
@@ -125,6 +132,26 @@ std::vector<Duplicate> Repo::FindDuplicates(const Candidate& card) {
   });
   if (found.size() > kMaxDuplicates) found.resize(kMaxDuplicates);
   return found;
+}
+
+std::vector<Duplicate> Repo::FindDuplicates(const Candidate& card) {
+  if (noKeys(DuplicateKeysOf(card))) return {};
+  refreshSearchCopies();
+  const Today today = TodayAt(clock_());
+  return db_.With([&](SQLite::Database& db) {
+    SQLite::Statement q(db, duplicatesSQL());
+    return duplicatesOf(q, card, today);
+  });
+}
+
+void Repo::FindDuplicatesOfEach(std::span<const Candidate* const> cards,
+                                const std::function<void(std::size_t, std::vector<Duplicate>)>& each) {
+  refreshSearchCopies();
+  const Today today = TodayAt(clock_());
+  db_.With([&](SQLite::Database& db) {
+    SQLite::Statement q(db, duplicatesSQL());
+    for (std::size_t i = 0; i < cards.size(); ++i) each(i, duplicatesOf(q, *cards[i], today));
+  });
 }
 
 void to_json(nlohmann::json& j, const Duplicate& d) { j = nlohmann::json{{"candidate", d.Candidate}, {"reasons", d.Reasons}}; }

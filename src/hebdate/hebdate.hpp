@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,5 +47,10 @@ std::string MonthNameHe(int year, int month);
 std::string NumberToHebrewLetters(std::int64_t n);
 // Years 5000-5999 without the thousands (5785 is תשפ״ה).
 std::string YearToHebrewLetters(std::int64_t year);
+
+// Reads a date as people write it: "ה׳ באייר תשנ״ח", "כ"ט חשון ה'תשס"א", "י"ד אדר ב' תשפ"ד",
+// points allowed. A year without thousands is of the sixth millennium; a plain Adar of a leap
+// year is Adar II. Nothing for a day the month does not have or a text that is no such date.
+std::optional<HebrewDate> ParseHebrewDate(std::string_view text);
 
 }  // namespace kelvarinth::hebdate

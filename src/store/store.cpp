@@ -189,6 +189,27 @@ INSERT INTO pair_events(pair_id, from_status, to_status, at)
     "CREATE INDEX IF NOT EXISTS idx_candidates_birth_hebrew ON candidates(birth_hm, birth_hd)",
     // Small values the program keeps between runs (the overview's settings and marks).
     "CREATE TABLE IF NOT EXISTS app_settings (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
+    // Spreadsheet imports: each import, what the last one created or filled (so that it can be
+    // undone), and the column mapping chosen for a set of headers. A change names its card
+    // without a reference: a card deleted since is simply passed over by the undo.
+    R"sql(CREATE TABLE IF NOT EXISTS card_imports (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  file_name TEXT NOT NULL DEFAULT '',
+  imported_at TEXT NOT NULL DEFAULT '',
+  undone_at TEXT,
+  summary TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS card_import_changes (
+  import_id INTEGER NOT NULL REFERENCES card_imports(id) ON DELETE CASCADE,
+  candidate_id INTEGER NOT NULL,
+  created INTEGER NOT NULL DEFAULT 0,
+  filled TEXT NOT NULL DEFAULT '{}'
+);
+CREATE INDEX IF NOT EXISTS idx_import_changes ON card_import_changes(import_id);
+CREATE TABLE IF NOT EXISTS card_import_mappings (
+  headers TEXT PRIMARY KEY,
+  mapping TEXT NOT NULL DEFAULT '[]'
+);)sql",
 };
 
 bool alreadyDone(std::string message) {

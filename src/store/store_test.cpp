@@ -34,13 +34,14 @@ std::vector<std::string> columns(SQLite::Database& db, const std::string& table)
 void expectCurrentSchema(SQLite::Database& db) {
   EXPECT_EQ(names(db, "table"), (std::set<std::string>{"candidates", "references_tbl", "match_pairs", "meetings",
                                                          "candidate_photos", "candidate_search",
-                                                         "candidate_search_stale"}));
+                                                         "candidate_search_stale", "card_imports",
+                                                         "card_import_changes", "card_import_mappings"}));
   EXPECT_EQ(names(db, "index"),
             (std::set<std::string>{"idx_candidates_gender", "idx_candidates_status", "idx_candidates_city",
                                    "idx_candidates_name", "idx_refs_candidate", "idx_pairs_status", "idx_pairs_a",
                                    "idx_pairs_b", "idx_meetings_pair", "idx_cand_photos", "idx_search_phone_a",
                                    "idx_search_phone_b", "idx_search_email", "idx_search_name",
-                                   "idx_candidates_external_id"}));
+                                   "idx_candidates_external_id", "idx_import_changes"}));
   EXPECT_EQ(names(db, "trigger"), (std::set<std::string>{"trg_search_insert", "trg_search_update", "trg_search_delete"}));
   // The import's lookup by web identifier must not read the whole table.
   SQLite::Statement plan(db, "EXPLAIN QUERY PLAN SELECT id FROM candidates WHERE external_id=? LIMIT 1");

@@ -20,6 +20,14 @@ import type {
   SyncResult,
   SyncSettings,
 } from './types';
+import type {
+  ExportFilter,
+  ImportCheck,
+  ImportOptions,
+  ImportPreview,
+  ImportProgress,
+  ImportSummary,
+} from './spreadsheetTypes';
 
 /** The backend's bound operations, one typed function each, named as the backend names them. */
 export const App = {
@@ -27,6 +35,17 @@ export const App = {
     call<Photo>('AddCandidatePhotoBase64', id, filename, data),
   AddMeetingToCalendar: (meetingId: number) => call<string>('AddMeetingToCalendar', meetingId),
   AppInfo: () => call<AppInfo>('AppInfo'),
+  CancelImport: () => call<void>('CancelImport'),
+  CheckImport: (fileName: string, data: string, options: ImportOptions) =>
+    call<ImportCheck>('CheckImport', fileName, data, options),
+  ExportCardsSpreadsheet: (filter: ExportFilter, format: 'xlsx' | 'csv', includePrivate: boolean) =>
+    call<string>('ExportCardsSpreadsheet', filter, format, includePrivate),
+  ImportCards: (fileName: string, data: string, options: ImportOptions) =>
+    call<ImportSummary>('ImportCards', fileName, data, options),
+  ImportProgress: () => call<ImportProgress>('ImportProgress'),
+  PreviewImport: (fileName: string, data: string) => call<ImportPreview>('PreviewImport', fileName, data),
+  SaveImportReport: (csvText: string) => call<string>('SaveImportReport', csvText),
+  UndoImport: (importId: number) => call<{ deleted: number; restored: number }>('UndoImport', importId),
   BackupStatus: () => call<BackupStatus>('BackupStatus'),
   CancelMatch: (a: number, b: number) => call<void>('CancelMatch', a, b),
   ChooseBackupFile: () => call<BackupInfo | null>('ChooseBackupFile'),

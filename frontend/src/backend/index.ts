@@ -3,3 +3,4 @@ export { errorText, guardClose, setWindowDirection, setWindowTheme } from './bri
 export type { WindowTheme } from './bridge';
 export * from './types';
 export type * from './overview';
+export * from './spreadsheetTypes';

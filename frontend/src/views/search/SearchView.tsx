@@ -9,7 +9,8 @@ import { sortRows, type SortState } from '../../components/sortRows';
 import { effectiveAge, fullName, genderLabelKey, isFromWeb, statusClass, statusLabelKey } from '../../components/status';
 import { searchExtractors } from './columns';
 import { EmptyCardFile } from './EmptyCardFile';
-import type { SearchForm } from './filter';
+import { toSearchFilter, type SearchForm } from './filter';
+import { SpreadsheetButtons } from '../spreadsheet/SpreadsheetButtons';
 import { k } from '../../i18n';
 
 interface Props {
@@ -24,13 +25,14 @@ interface Props {
   /** The card file holds nothing at all (not only nothing that matches). */
   emptyFile?: boolean;
   onNewCard?: () => void;
+  onFail: (err: unknown) => void;
 }
 
 // Rows have a fixed height so that only the visible slice of a long result is put in the page.
 const ROW_HEIGHT = 56;
 const OVERSCAN = 8;
 
-export function SearchView({ t, filter, onFilterChange, rows, fieldOptions, onSearch, onOpen, onDelete, emptyFile, onNewCard }: Props) {
+export function SearchView({ t, filter, onFilterChange, rows, fieldOptions, onSearch, onOpen, onDelete, emptyFile, onNewCard, onFail }: Props) {
   const [sort, setSort] = useState<SortState>({ column: 'name', dir: 'asc' });
   const set = <K extends keyof SearchForm>(key: K, value: SearchForm[K]) => onFilterChange({ ...filter, [key]: value });
   const onQueryKey = (e: KeyboardEvent<HTMLInputElement>) => {
@@ -127,6 +129,12 @@ export function SearchView({ t, filter, onFilterChange, rows, fieldOptions, onSe
           </label>
         </div>
       </section>
+      <SpreadsheetButtons
+        t={t}
+        list={{ ...toSearchFilter(filter), sort: sort.column, dir: sort.dir, language: t.lang ?? 'he' }}
+        onChanged={onSearch}
+        onFail={onFail}
+      />
       <section className="panel results">
         {rows.length === 0 && emptyFile && onNewCard ? (
           <EmptyCardFile t={t} onNewCard={onNewCard} />
