@@ -11,6 +11,7 @@
 
 #include "app/app.hpp"
 #include "bridge/bindings.hpp"
+#include "memory/idle_trim.hpp"
 #include "programs/entry.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "syncweb/http.hpp"
@@ -62,6 +63,12 @@ int main() {
                              programs::RuntimeScript("runtime_gtk.js"));
   shell.SetPageHeaders(shell::PageSecurityHeaders(syncweb::OriginOf(app::DefaultDeployment().feedBaseURL)));
   app::App application(shell, app::DefaultDeployment());
+  memory::IdleTrimmer trimmer;
+  shell.SetPhotoSource([&](std::int64_t id, const std::string& size) {
+    auto file = application.PhotoForPage(id, size);
+    trimmer.Poke();
+    return file;
+  });
 
   auto stopWatching = std::make_shared<singleinstance::StopQueue>();
   std::thread watcher = singleinstance::WatchShowSignals(stopWatching, programs::ConfigDirFunc(),
@@ -69,6 +76,7 @@ int main() {
 
   bridge::Table table;
   bridge::bindAll(table, application);
+  table.SetAfterCall([&trimmer] { trimmer.Poke(); });
   try {
     shell.Run(table, {[&] { application.startup(); }, [&] { application.shutdown(); },
                       [&] { return application.beforeClose(); }});

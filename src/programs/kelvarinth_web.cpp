@@ -12,6 +12,7 @@
 
 #include "app/app.hpp"
 #include "bridge/bindings.hpp"
+#include "memory/idle_trim.hpp"
 #include "programs/entry.hpp"
 #include "shell/web/server.hpp"
 #include "syncweb/http.hpp"
@@ -113,13 +114,20 @@ int main(int argc, char** argv) {
 
   bridge::Table table;
   bridge::bindAll(table, application);
+  memory::IdleTrimmer trimmer;
+  table.SetAfterCall([&trimmer] { trimmer.Poke(); });
 
   const std::string token = flags.token.empty() ? shell::web::NewToken() : flags.token;
   int status = 0;
   {
     shell::web::Server server(
         {listen, token, &page::Tree(), programs::RuntimeScript("runtime_web.js"), &table, nullptr,
-         shell::PageSecurityHeaders(syncweb::OriginOf(flags.deployment.feedBaseURL))});
+         shell::PageSecurityHeaders(syncweb::OriginOf(flags.deployment.feedBaseURL)),
+         [&](std::int64_t id, const std::string& size) {
+           auto file = application.PhotoForPage(id, size);
+           trimmer.Poke();
+           return file;
+         }});
     try {
       const int port = server.Bind();
       {

@@ -10,6 +10,8 @@ import type {
   FieldOptions,
   Meeting,
   Pair,
+  SearchPage,
+  SearchPageResult,
   Photo,
   ScoreExplanation,
   RestoredBackup,
@@ -59,6 +61,9 @@ export const App = {
   RestoreBackup: (path: string) => call<RestoredBackup>('RestoreBackup', path),
   SaveSyncSettings: (s: SyncSettings) => call<void>('SaveSyncSettings', s),
   SearchCandidates: (filter: SearchFilter) => call<Candidate[] | null>('SearchCandidates', filter),
+  /** The same search a page at a time (the backend takes the page inside the filter). */
+  SearchCandidatesPage: (filter: SearchFilter, page: SearchPage) =>
+    call<SearchPageResult>('SearchCandidates', { ...filter, page }),
   SetCandidateStatus: (id: number, status: string) => call<void>('SetCandidateStatus', id, status),
   ShowWindow: () => call<void>('ShowWindow'),
   StartMeetings: (a: number, b: number, score: number) => call<Pair>('StartMeetings', a, b, score),
