@@ -73,25 +73,36 @@ class Server:
         return {"Authorization": "Bearer " + self.token, "Host": f"127.0.0.1:{self.port}",
                 "Content-Type": "application/json"}
 
+    def exchange(self, method, path, body=None):
+        """A request on this thread's kept-alive connection, opened again when the server
+        closed it after its idle time-out."""
+        for attempt in range(2):
+            c = self.conn()
+            try:
+                t0 = time.perf_counter()
+                c.request(method, path, body, self.headers())
+                res = c.getresponse()
+                data = res.read()
+                return res.status, data, time.perf_counter() - t0
+            except (BrokenPipeError, ConnectionResetError, http.client.RemoteDisconnected):
+                c.close()
+                del self.local.c
+                if attempt:
+                    raise
+        raise AssertionError("unreachable")
+
     def call(self, op, *args):
         """(result, seconds, answer bytes) over this thread's kept-alive connection."""
-        c = self.conn()
-        t0 = time.perf_counter()
-        c.request("POST", "/api/call", json.dumps({"op": op, "args": list(args)}), self.headers())
-        body = c.getresponse().read()
-        took = time.perf_counter() - t0
+        _, body, took = self.exchange("POST", "/api/call", json.dumps({"op": op, "args": list(args)}))
         env = json.loads(body)
         if not env["ok"]:
             raise SystemExit(f"{op}: {env['error']}")
         return env["result"], took, len(body)
 
     def photo(self, pid, size):
-        c = self.conn()
-        c.request("GET", f"/photos/{pid}/{size}", headers=self.headers())
-        res = c.getresponse()
-        body = res.read()
-        if res.status != 200:
-            raise SystemExit(f"photo {pid}/{size}: {res.status}")
+        status, body, _ = self.exchange("GET", f"/photos/{pid}/{size}")
+        if status != 200:
+            raise SystemExit(f"photo {pid}/{size}: {status}")
         return len(body)
 
     def status(self, key):
@@ -116,7 +127,7 @@ def phone_photos(work):
     for i, orient in enumerate(["TopLeft", "RightTop", "TopLeft", "RightTop"]):
         path = os.path.join(work, f"phone{i}.jpg")
         subprocess.run(["convert", "-seed", str(i + 1), "-size", "800x600", "plasma:fractal", "-resize", "4000x3000!",
-                        "-attenuate", "0.6", "+noise", "Gaussian", "-quality", "92", "-orient", orient, path],
+                        "-attenuate", "0.6", "+noise", "Gaussian", "-quality", "85", "-orient", orient, path],
                        check=True)
         names.append(path)
     return names

@@ -74,9 +74,9 @@ TEST(BindRecordsTest, ASearchAsksForAPageOrTheWholeList) {
     json page;
     const char* error;
   } const refused[] = {
-      {{{"limit", 0}}, "page: limit must be 1 to 1000"},
-      {{{"limit", 1001}}, "page: limit must be 1 to 1000"},
-      {{{"limit", 5}, {"offset", -1}}, "page: offset must not be negative"},
+      {{{"limit", 0}}, "argument 1: page: limit must be 1 to 1000"},
+      {{{"limit", 1001}}, "argument 1: page: limit must be 1 to 1000"},
+      {{{"limit", 5}, {"offset", -1}}, "argument 1: page: offset must not be negative"},
       {{{"limit", 5}, {"sortBy", "notes"}}, "page: no column \"notes\" to sort by"},
       {"all", "argument 1: page: expected object"},
   };

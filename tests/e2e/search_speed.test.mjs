@@ -58,6 +58,15 @@ test(`${CARDS} cards: the first rows of a search, rows fetched as they are scrol
     const loadedRows = () => [...document.querySelectorAll('.search-table tr.row')];
     const firstName = () => loadedRows()[0]?.querySelector('.name')?.textContent ?? '';
     const out = {};
+    // Answers of the backend, counted, so that a sort is known to have arrived even when its first
+    // row happens to be the one shown before.
+    let answered = 0;
+    const realFetch = window.fetch;
+    window.fetch = async (...args) => {
+      const res = await realFetch(...args);
+      if (String(args[0]).includes('/api/call')) answered++;
+      return res;
+    };
 
     // A query of a common word, typed and sent with Enter.
     const input = document.querySelector('input[name=query]');
@@ -82,10 +91,11 @@ test(`${CARDS} cards: the first rows of a search, rows fetched as they are scrol
 
     const header = (label) => [...document.querySelectorAll('.search-table th button')].find((b) => b.textContent.includes(label));
     for (const [name, label] of [['sortAge', 'גיל'], ['sortAgeDesc', 'גיל'], ['sortCity', 'יישוב']]) {
-      const before = loadedRows()[0]?.dataset.id;
+      const before = answered;
       t0 = performance.now();
       header(label).click();
-      await until(() => loadedRows()[0] && loadedRows()[0].dataset.id !== before);
+      await until(() => answered > before && loadedRows().length > 0);
+      await frame();
       out[name] = performance.now() - t0;
       if (name === 'sortAgeDesc') out.firstAges = loadedRows().slice(0, 3).map((r) => Number(r.children[2].textContent));
     }
