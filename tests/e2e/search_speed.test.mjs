@@ -5,7 +5,7 @@ import { runInTransaction } from './sqlite.mjs';
 
 const CARDS = 50_000;
 // Generous for a shared two-core machine: the targets themselves live in bench/.
-const STALL_MS = 1500;
+const STALL_MS = 5000;
 
 // The cards come from one statement over a counter, so fifty thousand go in within a second.
 const SEED = `
@@ -103,6 +103,8 @@ test(`${CARDS} cards: the first rows of a search, rows fetched as they are scrol
     const scroller = document.querySelector('.table-scroll');
     t0 = performance.now();
     scroller.scrollTop = scroller.scrollHeight / 2;
+    // The rows above the view become one spacer once the table has followed the scroll.
+    await until(() => document.querySelector('.search-table tbody tr.spacer:first-child'));
     await until(() => loadedRows().length > 0 && !document.querySelector('.search-table tr.row-loading'));
     out.scrollToMiddle = performance.now() - t0;
     out.middleCities = [...new Set(loadedRows().map((r) => r.children[3].textContent))];
