@@ -136,8 +136,8 @@ struct Server::Impl {
       res.set_content("no such photo", "text/plain");
       return;
     }
-    // The page's address names the stored file too ("?v="), so one address is one picture.
-    res.set_header("Cache-Control", "private, max-age=31536000, immutable");
+    // Asked again each time: a copy is made again when its file was replaced or repaired on disk.
+    res.set_header("Cache-Control", "private, no-cache");
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_content(bytes, file->mediaType);
   }
