@@ -4,10 +4,14 @@
 //   pdf_render_bench html PHOTO_DIR OUT.html FONT.ttf     the logical-order document
 //   pdf_render_bench note OUT.pdf OUT.html FONT.ttf       a long Hebrew note, ours and logical
 //   pdf_render_bench showcase PHOTO_DIR OUT.pdf            14 photos and long notes, to look at
-// PHOTO_DIR holds a1.jpg a2.jpg a3.jpg b1.jpg b2.jpg b3.jpg.
+//   pdf_render_bench copies PHOTO_DIR                      the program's viewer copies of the photos
+// PHOTO_DIR holds a1.jpg a2.jpg a3.jpg b1.jpg b2.jpg b3.jpg. Once `copies` has made
+// PHOTO_DIR/display/, `render` draws from those copies, as the program's documents do once a
+// card has been shown (the HTML for the other program keeps the originals).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -17,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "app/documents.hpp"
+#include "photos/display.hpp"
 #include "pdf/document.hpp"
 #include "pdf/render.hpp"
 
@@ -77,13 +82,20 @@ candidate::Candidate card(std::string first, std::string last, std::string gende
   return c;
 }
 
+// The viewer copy of a photo when `copies` made one, else the photo itself.
+std::string photoFile(const std::string& photoDir, const std::string& name, bool copies) {
+  const std::string copy = fmt::format("{}/display/{}.jpg", photoDir, name);
+  if (copies && std::ifstream(copy)) return copy;
+  return fmt::format("{}/{}.jpg", photoDir, name);
+}
+
 // The program's own comparison document for two full cards with three photos each.
-std::string body(const std::string& photoDir) {
+std::string body(const std::string& photoDir, bool copies = false) {
   auto photoList = [&](char prefix) {
     std::vector<photos::Photo> list;
     for (int i = 1; i <= 3; ++i) {
       photos::Photo p;
-      p.DataURL = "data:image/jpeg;base64," + base64(readFile(fmt::format("{}/{}{}.jpg", photoDir, prefix, i)));
+      p.DataURL = "data:image/jpeg;base64," + base64(readFile(photoFile(photoDir, fmt::format("{}{}", prefix, i), copies)));
       list.push_back(std::move(p));
     }
     return list;
@@ -109,7 +121,7 @@ pdf::Options exportOptions() {
 }
 
 int render(const std::string& photoDir, const std::string& out, int repeat) {
-  const std::string html = body(photoDir);
+  const std::string html = body(photoDir, true);
   std::vector<double> ms;
   std::string bytes;
   for (int i = 0; i < repeat; ++i) {
@@ -186,6 +198,20 @@ int writeNote(const std::string& pdfOut, const std::string& htmlOut, const std::
   return 0;
 }
 
+// What the program keeps beside each stored photo for the viewer, made once.
+int makeCopies(const std::string& photoDir) {
+  std::filesystem::create_directories(photoDir + "/display");
+  const auto start = std::chrono::steady_clock::now();
+  for (const char* name : {"a1", "a2", "a3", "b1", "b2", "b3"}) {
+    const auto copy = photos::MakeDisplayCopy(readFile(fmt::format("{}/{}.jpg", photoDir, name)),
+                                              photos::LongEdge(photos::DisplaySize::Viewer));
+    std::ofstream(fmt::format("{}/display/{}.jpg", photoDir, name), std::ios::binary) << copy.bytes;
+  }
+  std::cout << fmt::format("viewer copies of six photos: {:.0f} ms (made once per photo)\n",
+                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,6 +221,7 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[0] == "html") return writeLogicalDocument(args[1], args[2], args[3]);
     if (args.size() == 4 && args[0] == "note") return writeNote(args[1], args[2], args[3]);
     if (args.size() == 3 && args[0] == "showcase") return writeShowcase(args[1], args[2]);
+    if (args.size() == 2 && args[0] == "copies") return makeCopies(args[1]);
     std::cerr << "usage: pdf_render_bench render PHOTO_DIR OUT.pdf [REPEAT] | html PHOTO_DIR OUT.html FONT.ttf"
                  " | note OUT.pdf OUT.html FONT.ttf\n";
     return 2;

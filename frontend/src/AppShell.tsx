@@ -253,7 +253,10 @@ export function AppShell() {
             t={t}
             filter={search.form}
             onFilterChange={search.setForm}
-            rows={search.rows}
+            pager={search.pager}
+            version={search.version}
+            sort={search.sort}
+            onSort={search.setSort}
             fieldOptions={search.fieldOptions}
             onSearch={() => void search.run({ byUser: true })}
             onOpen={(id) => void matching.openCard(id)}

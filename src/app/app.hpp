@@ -22,6 +22,7 @@
 #include "pairs/repo.hpp"
 #include "photos/photo.hpp"
 #include "photos/repo.hpp"
+#include "shell/photo_address.hpp"
 #include "shell/shell.hpp"
 #include "store/store.hpp"
 #include "syncweb/client.hpp"
@@ -67,12 +68,22 @@ class App {
   void FreezeCandidate(std::int64_t id);
   void UnfreezeCandidate(std::int64_t id);
   std::vector<candidate::Candidate> SearchCandidates(const candidate::SearchFilter& filter);
+  // The filter's page of the same list, sorted on its column; the total when it was asked for.
+  struct SearchPageResult {
+    std::vector<candidate::Candidate> rows;
+    std::optional<std::int64_t> total;
+  };
+  SearchPageResult SearchCandidatesPage(const candidate::SearchFilter& filter);
   candidate::FieldOptions ListFieldOptions();
   std::vector<candidate::Duplicate> FindDuplicates(const candidate::Candidate& card);
   std::string HebrewFromDate(const std::string& date);
   std::vector<photos::Photo> ListCandidatePhotos(std::int64_t candidateID);
   photos::Photo AddCandidatePhotoBase64(std::int64_t candidateID, const std::string& fileName, const std::string& image);
   void DeleteCandidatePhoto(std::int64_t photoID);
+  // The display copy the page shows for "/photos/ID/SIZE" (made on first use); nullopt when
+  // there is no such photo or size, or the photo cannot be decoded. Not a bound operation:
+  // the shells serve it by address.
+  std::optional<shell::PhotoFile> PhotoForPage(std::int64_t photoID, const std::string& size);
 
   // --- suggestions and comparison (matching.cpp)
   std::vector<match::Suggestion> SuggestMatches(std::int64_t candidateID, const match::SuggestOptions& options);
@@ -176,6 +187,8 @@ class App {
   void releaseCandidates(const pairs::Pair& p);  // both cards back to "active" where the pair held them
   void endPair(std::int64_t pairID, const char* status);  // DropPair and DeletePair
   static std::string statusByPairs(const std::string& status, const pairs::ActivePartner* partner);
+  template <class Row>
+  void repairFromPairs(std::vector<Row>& list);
   // statusByPairs for a card by its rows in the pair table; call under workflowMu_.
   std::string statusAgreeingWithPairs(std::int64_t candidateID, const std::string& status);
   void undoPairWrite(const pairs::Pair& written, const std::optional<pairs::Pair>& before);

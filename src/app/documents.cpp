@@ -16,6 +16,11 @@ namespace {
 
 constexpr std::string_view kEmDash = "—";
 
+// The short edge a photo square needs (64 CSS pixels, "object-fit: cover") for the engine's
+// twice-300-dpi embedding; the photo's viewer copy has it, so no document decodes a phone
+// photo of tens of megapixels.
+constexpr int kPhotoPixels = 400;
+
 // One style block for both documents.
 constexpr std::string_view kStyle = R"(
 <style>
@@ -102,7 +107,7 @@ bool appendPhotoDataURL(std::string& out, const photos::Repo* store, std::int64_
   }
   if (store == nullptr || photo.Filename.empty()) return false;
   std::string bytes;
-  if (!readWhole(store->AbsolutePath(candidateID, photo.Filename), bytes) || bytes.empty()) return false;
+  if (!readWhole(store->DrawingFile(candidateID, photo.Filename, kPhotoPixels), bytes) || bytes.empty()) return false;
   out.append("data:").append(mediaTypeOf(bytes)).append(";base64,").append(photos::Base64Encode(bytes));
   return true;
 }

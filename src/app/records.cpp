@@ -80,16 +80,18 @@ void App::FreezeCandidate(std::int64_t id) { SetCandidateStatus(id, candidate::S
 
 void App::UnfreezeCandidate(std::int64_t id) { SetCandidateStatus(id, candidate::StatusActive); }
 
-std::vector<candidate::Candidate> App::SearchCandidates(const candidate::SearchFilter& filter) {
-  auto list = cand().Search(filter);
-  // The repair below reads the pair table and writes statuses as one step of the workflow,
-  // or a pair that moves on in between would be undone on its cards.
+// Puts the pair table's word on every listed card: its partner and the status the pairs give
+// it, written back where the card disagrees. Rows are cards or search rows alike.
+template <class Row>
+void App::repairFromPairs(std::vector<Row>& list) {
+  // The repair reads the pair table and writes statuses as one step of the workflow, or a
+  // pair that moves on in between would be undone on its cards.
   std::lock_guard lock(workflowMu_);
   std::map<std::int64_t, pairs::ActivePartner> partners;
   try {
     partners = pairRepo().ActivePartnerMap();
   } catch (const std::exception&) {
-    return list;
+    return;
   }
   // Each partner's name is worked out once; partners in the list itself need no read.
   std::map<std::int64_t, std::string> names;
@@ -130,7 +132,38 @@ std::vector<candidate::Candidate> App::SearchCandidates(const candidate::SearchF
     } catch (const std::exception&) {
     }
   }
+}
+
+std::vector<candidate::Candidate> App::SearchCandidates(const candidate::SearchFilter& filter) {
+  auto list = cand().Search(filter);
+  repairFromPairs(list);
   return list;
+}
+
+App::SearchPageResult App::SearchCandidatesPage(const candidate::SearchFilter& filter) {
+  if (!filter.Page) throw Error("page: missing");
+  const candidate::SearchPage& page = *filter.Page;
+  auto rows = cand().SearchRows(filter);
+  // Sorting by status must see the statuses the pairs give.
+  repairFromPairs(rows);
+  candidate::SortSearchRows(rows, page);
+  SearchPageResult out;
+  if (page.WithTotal) out.total = static_cast<std::int64_t>(rows.size());
+  const std::size_t from = std::min(rows.size(), static_cast<std::size_t>(page.Offset));
+  const std::size_t to = std::min(rows.size(), from + static_cast<std::size_t>(page.Limit));
+  std::vector<std::int64_t> ids;
+  for (std::size_t i = from; i < to; ++i) ids.push_back(rows[i].ID);
+  out.rows = cand().GetMany(ids);
+  // The page's cards carry what the repair worked out on their rows.
+  for (std::size_t i = 0, k = from; i < out.rows.size() && k < to; ++k) {
+    if (rows[k].ID != out.rows[i].ID) continue;  // deleted in between
+    candidate::Candidate& c = out.rows[i++];
+    c.Status = rows[k].Status;
+    c.MatchPartnerID = rows[k].MatchPartnerID;
+    c.MatchPartnerName = rows[k].MatchPartnerName;
+    c.MatchPairStatus = rows[k].MatchPairStatus;
+  }
+  return out;
 }
 
 // The pair table is the truth: a card in a running pair is "in_meetings" or "engaged", a
@@ -165,7 +198,24 @@ photos::Photo App::AddCandidatePhotoBase64(std::int64_t candidateID, const std::
                                             payload.substr(0, comma).find("base64") != std::string_view::npos) {
     payload.remove_prefix(comma + 1);
   }
-  return photos_->Add(candidateID, fileName, photos::Base64Decode(payload));
+  photos::Photo stored = photos_->Add(candidateID, fileName, photos::Base64Decode(payload));
+  // The page shows the photo by its address, as a display copy; the original stays here.
+  stored.DataURL.clear();
+  return stored;
+}
+
+std::optional<shell::PhotoFile> App::PhotoForPage(std::int64_t photoID, const std::string& size) {
+  const auto wanted = photos::DisplaySizeNamed(size);
+  if (!photos_ || !wanted) return std::nullopt;
+  try {
+    auto file = photos_->Display(photoID, *wanted);
+    return shell::PhotoFile{file.path.string(), std::move(file.mediaType)};
+  } catch (const NotFound&) {
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    shell_.LogWarning("photo " + std::to_string(photoID) + ": " + e.what());
+    return std::nullopt;
+  }
 }
 
 void App::DeleteCandidatePhoto(std::int64_t photoID) {

@@ -7,6 +7,8 @@
 
 #include "app/app.hpp"
 #include "photos/base64.hpp"
+#include "photos/display.hpp"
+#include "typeset/image_codecs.hpp"
 #include "recording_shell.hpp"
 #include "temp_home.hpp"
 
@@ -62,9 +64,41 @@ TEST(AppRecordsTest, SingleCardsCarryAPhotoList) {
   s.app.AddCandidatePhotoBase64(saved.ID, "x.bmp", "data:image/png;base64," + photos::Base64Encode(kPNG));
   const auto got = s.app.GetCandidate(saved.ID);
   ASSERT_EQ(got.Photos->size(), 1u);
-  EXPECT_EQ(got.Photos->at(0).DataURL, "data:image/png;base64," + photos::Base64Encode(kPNG));
+  EXPECT_EQ(got.Photos->at(0).DataURL, "") << "the page fetches photos by address";
   EXPECT_TRUE(got.Photos->at(0).Filename.ends_with(".png"));
   EXPECT_EQ(s.app.ListCandidatePhotos(saved.ID).size(), 1u);
+}
+
+TEST(AppRecordsTest, ThePageGetsPhotosAsDisplayCopiesByAddress) {
+  Started s(true);
+  const auto id = s.app.UpsertCandidate(card("Dina", "Cohen")).ID;
+  typeset::Raster big;
+  big.width = 2000;
+  big.height = 1500;
+  big.argb.assign(2000u * 1500u, 0xff336699);
+  const std::string jpeg = typeset::EncodeJpeg(big, 90);
+  const auto added = s.app.AddCandidatePhotoBase64(id, "a.jpg", photos::Base64Encode(jpeg));
+  EXPECT_EQ(added.DataURL, "") << "the answer carries no picture";
+  const auto broken = s.app.AddCandidatePhotoBase64(id, "b.png", photos::Base64Encode(kPNG));
+
+  struct Case {
+    std::int64_t photo;
+    std::string size;
+    int longEdge;  // 0: nothing to show
+  } const cases[] = {{added.ID, "tile", 320}, {added.ID, "viewer", 1600}, {added.ID, "original", 0},
+                     {added.ID, "../a", 0},   {4242, "tile", 0},          {broken.ID, "tile", 0}};
+  for (const Case& c : cases) {
+    const auto file = s.app.PhotoForPage(c.photo, c.size);
+    ASSERT_EQ(file.has_value(), c.longEdge > 0) << c.photo << "/" << c.size;
+    if (!file) continue;
+    EXPECT_EQ(file->mediaType, "image/jpeg");
+    std::ifstream in(file->path, std::ios::binary);
+    const auto size = photos::DisplayCopySize(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_TRUE(size);
+    EXPECT_EQ(std::max(size->width, size->height), c.longEdge) << c.size;
+  }
+  ASSERT_FALSE(s.shell.Warnings().empty());
+  EXPECT_NE(s.shell.Warnings().back().find("photo cannot be shown"), std::string::npos) << s.shell.Warnings().back();
 }
 
 TEST(AppRecordsTest, PhotoTextsThatDoNotDecodeStoreNothing) {
@@ -113,7 +147,7 @@ TEST(AppRecordsTest, ADeleteThatFailsKeepsTheCardWhole) {
   EXPECT_THROW(s.app.DeleteCandidate(id), Error);
   other.exec("ROLLBACK");
   EXPECT_EQ(s.app.GetCandidate(id).Photos->size(), 1u);
-  EXPECT_FALSE(s.app.GetCandidate(id).Photos->at(0).DataURL.empty());
+  EXPECT_TRUE(fs::exists(s.home.ConfigHome() / "kelvarinth" / "photos" / std::to_string(id) / photo.Filename));
 }
 
 TEST(AppRecordsTest, SearchRepairsStatusesFromThePairs) {
@@ -146,8 +180,21 @@ TEST(AppRecordsTest, SearchRepairsStatusesFromThePairs) {
       {f, "active", 0, "", ""},
       {g, "married", 0, "", ""},
   };
-  for (int round = 0; round < 2; ++round) {  // the second search finds the repaired rows stored
-    const auto list = s.app.SearchCandidates({});
+  // A page at a time (three pages of three): the page's rows carry the same repair.
+  auto paged = [&] {
+    std::vector<candidate::Candidate> all;
+    for (std::int64_t offset = 0; offset < 9; offset += 3) {
+      candidate::SearchFilter f;
+      f.Page = candidate::SearchPage{.Limit = 3, .Offset = offset, .SortBy = "status", .WithTotal = true};
+      auto page = s.app.SearchCandidatesPage(f);
+      EXPECT_EQ(page.total, 7);
+      all.insert(all.end(), page.rows.begin(), page.rows.end());
+    }
+    return all;
+  };
+  // The first search repairs, the later ones find the repaired rows stored.
+  for (int round = 0; round < 3; ++round) {
+    const auto list = round == 0 ? paged() : s.app.SearchCandidates({});
     ASSERT_EQ(list.size(), 7u);
     for (const auto& w : want) {
       const auto it = std::find_if(list.begin(), list.end(), [&](const auto& x) { return x.ID == w.id; });

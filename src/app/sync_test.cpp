@@ -329,7 +329,7 @@ TEST(SyncNow, PhotosAreReplacedOnlyByPhotosThatArrived) {
   EXPECT_EQ(s.app->SyncNow(), counts(0, 1, 0, 0));
   const auto photos = s.app->ListCandidatePhotos(id);
   ASSERT_EQ(photos.size(), 1u);
-  EXPECT_TRUE(photos[0].DataURL.starts_with("data:image/png;base64,")) << photos[0].DataURL.substr(0, 40);
+  EXPECT_TRUE(photos[0].Filename.ends_with(".png")) << photos[0].Filename;
   EXPECT_EQ(s.fake.RequestsTo("/p/good.png").back().Header("x-api-key"), kKey);
   // Downloads wait on disk, in the photo folder's staging area, and never outlive the pass.
   EXPECT_TRUE(fs::is_empty(s.cfgDir() / "photos" / "staging"));

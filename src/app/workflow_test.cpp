@@ -408,7 +408,7 @@ TEST(Matching, CompareAttachesPhotos) {
   const match::CompareResult r = s.app.CompareCandidates(a, b);
   ASSERT_TRUE(r.A.Photos && r.B.Photos);
   ASSERT_EQ(r.A.Photos->size(), 1u);
-  EXPECT_EQ(r.A.Photos->front().DataURL.rfind("data:image/png;base64,", 0), 0u);
+  EXPECT_TRUE(r.A.Photos->front().Filename.ends_with(".png"));
   EXPECT_TRUE(r.B.Photos->empty());
   EXPECT_THROW(s.app.CompareCandidates(a, 4242), NotFound);
 }

@@ -122,6 +122,8 @@ struct DataFolder {
 TEST(BackupCreate, OneWholeArchiveOfTheDataNamedByItsMoment) {
   DataFolder f;
   f.seed();
+  // The photos' display copies are made again from the originals whenever they are missing.
+  spit(f.layout.Photos() / "1" / "display" / "1000.tile.jpg", "\xFF\xD8\xFF copy");
   const Info info = f.backupNow();
   EXPECT_EQ(fs::path(info.path).filename(), "kelvarinth-2025-03-03-100000.zip");
   EXPECT_EQ(info.createdAt, "2025-03-03T10:00:00Z");
@@ -135,7 +137,8 @@ TEST(BackupCreate, OneWholeArchiveOfTheDataNamedByItsMoment) {
   std::vector<std::string> names;
   for (const auto& [name, d] : m.files) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"instance.id", "kelvarinth.db", "photos/1/1000.jpg", "photos/1/1001.jpg",
-                                             "photos/2/1000.jpg", "sync.json"}));
+                                             "photos/2/1000.jpg", "sync.json"}))
+      << "originals only";
   EXPECT_EQ(m.files.at("sync.json").sha256, Sha256Hex(R"({"enabled": true})"));
   EXPECT_FALSE(m.automatic);
 

@@ -10,9 +10,19 @@ void bindRecords(Table& t, app::App& a) {
   t.Add("SetCandidateStatus", [&a](std::int64_t id, std::string status) { a.SetCandidateStatus(id, status); });
   t.Add("FreezeCandidate", [&a](std::int64_t id) { a.FreezeCandidate(id); });
   t.Add("UnfreezeCandidate", [&a](std::int64_t id) { a.UnfreezeCandidate(id); });
+  // Without a page the answer is the whole list, as it always was; with one it is
+  // {"rows": [...], "total": N}, the total only when it was asked for.
   t.Add("SearchCandidates", [&a](candidate::SearchFilter f) {
     RawJSON out;
-    candidate::AppendJSON(out.text, a.SearchCandidates(f));
+    if (!f.Page) {
+      candidate::AppendJSON(out.text, a.SearchCandidates(f));
+      return out;
+    }
+    const app::App::SearchPageResult page = a.SearchCandidatesPage(f);
+    out.text = "{\"rows\":";
+    candidate::AppendJSON(out.text, page.rows);
+    if (page.total) out.text += ",\"total\":" + std::to_string(*page.total);
+    out.text += "}";
     return out;
   });
   t.Add("ListFieldOptions", [&a] { return a.ListFieldOptions(); });

@@ -49,6 +49,43 @@ TEST(BindRecordsTest, ACardTravelsAsThePageSendsIt) {
             (json{{"ok", false}, {"error", "sql: no rows in result set"}}));
 }
 
+TEST(BindRecordsTest, ASearchAsksForAPageOrTheWholeList) {
+  Served s;
+  for (const char* name : {"Eli", "Avi", "Dov", "Bina", "Chana"}) {
+    s.ok("UpsertCandidate", json::array({json{{"firstName", name}, {"lastName", "Cohen"}}}));
+  }
+  const json whole = s.ok("SearchCandidates", json::array({json::object()}));
+  ASSERT_TRUE(whole.is_array()) << "without a page the answer is as it always was";
+  EXPECT_EQ(whole.size(), 5u);
+
+  auto page = [&](json p) { return s.ok("SearchCandidates", json::array({json{{"query", "cohen"}, {"page", p}}})); };
+  const json second = page({{"limit", 2}, {"offset", 2}, {"sortBy", "name"}, {"withTotal", true}});
+  ASSERT_EQ(second["rows"].size(), 2u);
+  EXPECT_EQ(second["rows"][0]["firstName"], "Chana");
+  EXPECT_EQ(second["rows"][1]["firstName"], "Dov");
+  EXPECT_EQ(second["total"], 5);
+  const json last = page({{"limit", 2}, {"offset", 4}, {"sortBy", "name"}, {"descending", true}});
+  EXPECT_EQ(last["rows"].size(), 1u);
+  EXPECT_EQ(last["rows"][0]["firstName"], "Avi");
+  EXPECT_FALSE(last.contains("total")) << "counted only when asked";
+  EXPECT_EQ(page({{"limit", 10}, {"offset", 50}})["rows"], json::array());
+
+  struct Refused {
+    json page;
+    const char* error;
+  } const refused[] = {
+      {{{"limit", 0}}, "argument 1: page: limit must be 1 to 1000"},
+      {{{"limit", 1001}}, "argument 1: page: limit must be 1 to 1000"},
+      {{{"limit", 5}, {"offset", -1}}, "argument 1: page: offset must not be negative"},
+      {{{"limit", 5}, {"sortBy", "notes"}}, "page: no column \"notes\" to sort by"},
+      {"all", "argument 1: page: expected object"},
+  };
+  for (const auto& r : refused) {
+    const json answer = s.call("SearchCandidates", json::array({json{{"page", r.page}}}));
+    EXPECT_EQ(answer, (json{{"ok", false}, {"error", r.error}})) << r.page.dump();
+  }
+}
+
 TEST(BindRecordsTest, PossibleDuplicatesOfTheCardInTheEditor) {
   Served s;
   const json saved = s.ok("UpsertCandidate", json::parse(R"([{"firstName": "Dina", "lastName": "Cohen",

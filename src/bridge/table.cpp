@@ -89,6 +89,12 @@ std::string Table::callText(const std::string& op, const json& args) const {
 json Table::Call(const std::string& op, const json& args) const { return json::parse(callText(op, args)); }
 
 std::string Table::EnvelopeText(const std::string& op, const json& args) const noexcept {
+  struct After {
+    const std::function<void()>& fn;
+    ~After() {
+      if (fn) fn();
+    }
+  } after{afterCall_};
   try {
     std::string text = callText(op, args);
     std::string out;

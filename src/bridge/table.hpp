@@ -151,6 +151,9 @@ class Table {
   json Call(const std::string& op, const json& args) const;
   // The envelope the page gets, as text: {"ok":true,"result":R} or {"ok":false,"error":MESSAGE}.
   std::string EnvelopeText(const std::string& op, const json& args) const noexcept;
+  // Runs after every call of EnvelopeText, on the caller's thread (the programs give back
+  // memory once the calls have settled). Set before any call; must not throw.
+  void SetAfterCall(std::function<void()> fn) { afterCall_ = std::move(fn); }
   // The same envelope as a value, for tests.
   json Envelope(const std::string& op, const json& args) const noexcept;
 
@@ -176,6 +179,7 @@ class Table {
   std::string callText(const std::string& op, const json& args) const;
 
   std::unordered_map<std::string, Handler> ops_;
+  std::function<void()> afterCall_;
 };
 
 }  // namespace kelvarinth::bridge

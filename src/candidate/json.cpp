@@ -149,6 +149,11 @@ void to_json(json& j, const SearchFilter& s) {
   j = json{{"query", s.Query},       {"gender", s.Gender},     {"ageMin", s.AgeMin},
            {"ageMax", s.AgeMax},     {"community", s.Community}, {"kehillah", s.Kehillah},
            {"city", s.City},         {"status", s.Status},     {"frozenOnly", s.FrozenOnly}};
+  if (s.Page) {
+    j["page"] = json{{"limit", s.Page->Limit},           {"offset", s.Page->Offset},
+                     {"sortBy", s.Page->SortBy},         {"descending", s.Page->Descending},
+                     {"valueOrder", s.Page->ValueOrder}, {"withTotal", s.Page->WithTotal}};
+  }
 }
 
 void from_json(const json& j, SearchFilter& s) {
@@ -163,6 +168,26 @@ void from_json(const json& j, SearchFilter& s) {
   f.Get("city", s.City);
   f.Get("status", s.Status);
   f.Get("frozenOnly", s.FrozenOnly);
+  if (const auto page = j.find("page"); page != j.end() && !page->is_null()) {
+    const JsonFields p(*page, "page");
+    SearchPage out;
+    p.Get("limit", out.Limit);
+    p.Get("offset", out.Offset);
+    p.Get("sortBy", out.SortBy);
+    p.Get("descending", out.Descending);
+    if (const auto* order = p.Array("valueOrder")) {
+      for (const auto& word : *order) {
+        if (!word.is_string()) throw Error("valueOrder: expected string");
+        out.ValueOrder.push_back(word.get<std::string>());
+      }
+    }
+    p.Get("withTotal", out.WithTotal);
+    if (out.Limit < 1 || out.Limit > kMaxPageRows) {
+      throw Error("page: limit must be 1 to " + std::to_string(kMaxPageRows));
+    }
+    if (out.Offset < 0) throw Error("page: offset must not be negative");
+    s.Page = std::move(out);
+  }
 }
 
 }  // namespace kelvarinth::candidate

@@ -10,6 +10,7 @@
 
 #include "candidate/candidate.hpp"
 #include "candidate/search_filter.hpp"
+#include "candidate/search_page.hpp"
 #include "store/store.hpp"
 #include "store/timestamp.hpp"
 
@@ -79,6 +80,10 @@ class Repo {
   // Cards matching the filter, ordered by last then first name (NOCASE), with empty
   // reference lists and no photo list.
   std::vector<Candidate> Search(const SearchFilter& f);
+  // The same cards in the same order, as the few columns a page of them is chosen by.
+  std::vector<SearchRow> SearchRows(const SearchFilter& f);
+  // Whole cards in the order of `ids` (a missing card is left out), with empty reference lists.
+  std::vector<Candidate> GetMany(const std::vector<std::int64_t>& ids);
   // The pool of the suggestion engine: every card with status "active".
   std::vector<Candidate> ListActiveForMatch();
   FieldOptions DistinctFieldOptions();

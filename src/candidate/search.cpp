@@ -1,5 +1,7 @@
 #include <SQLiteCpp/Statement.h>
 
+#include <map>
+
 #include "candidate/columns.hpp"
 #include "candidate/dates.hpp"
 #include "candidate/repo.hpp"
@@ -71,8 +73,8 @@ void addQuery(Query& q, const std::string& text) {
   q.sql += ")";
 }
 
-Query buildSearch(const SearchFilter& f) {
-  Query q{std::string("SELECT ") + kCardColumns + " FROM candidates WHERE 1=1", {}};
+Query buildSearch(const SearchFilter& f, const char* columns = kCardColumns) {
+  Query q{std::string("SELECT ") + columns + " FROM candidates WHERE 1=1", {}};
   if (const std::string text = TrimSpace(f.Query); !text.empty()) addQuery(q, text);
   if (!f.Gender.empty()) {
     q.sql += " AND gender = ?";
@@ -111,6 +113,65 @@ std::vector<Candidate> Repo::Search(const SearchFilter& f) {
     }
     return out;
   });
+}
+
+std::vector<SearchRow> Repo::SearchRows(const SearchFilter& f) {
+  if (!TrimSpace(f.Query).empty()) refreshSearchCopies();
+  const Today today = TodayAt(clock_());
+  const Query query =
+      buildSearch(f, "id, first_name, last_name, gender, birth_date, city, community, kehillah, phone, status");
+  return db_.With([&](SQLite::Database& db) {
+    SQLite::Statement q(db, query.sql);
+    for (std::size_t i = 0; i < query.params.size(); ++i) q.bind(static_cast<int>(i + 1), query.params[i]);
+    std::vector<SearchRow> out;
+    while (q.executeStep()) {
+      SearchRow r;
+      r.ID = q.getColumn(0).getInt64();
+      const char* birth = q.getColumn(4).getText();
+      r.HebrewAge = HebrewAgeFromBirthDate(birth, today);
+      if (f.AgeMin > 0 && r.HebrewAge < f.AgeMin) continue;
+      if (f.AgeMax > 0 && r.HebrewAge > f.AgeMax) continue;
+      r.Age = AgeFromBirthDate(birth, today);
+      r.FirstName = q.getColumn(1).getString();
+      r.LastName = q.getColumn(2).getString();
+      r.Gender = q.getColumn(3).getString();
+      r.City = q.getColumn(5).getString();
+      r.Community = q.getColumn(6).getString();
+      r.Kehillah = q.getColumn(7).getString();
+      r.Phone = q.getColumn(8).getString();
+      r.Status = q.getColumn(9).getString();
+      out.push_back(std::move(r));
+    }
+    return out;
+  });
+}
+
+std::vector<Candidate> Repo::GetMany(const std::vector<std::int64_t>& ids) {
+  const Today today = TodayAt(clock_());
+  std::map<std::int64_t, Candidate> byID;
+  db_.With([&](SQLite::Database& db) {
+    // In slices, to stay under any build's limit of parameters.
+    constexpr std::size_t kSlice = 500;
+    for (std::size_t from = 0; from < ids.size(); from += kSlice) {
+      const std::size_t n = std::min(kSlice, ids.size() - from);
+      std::string sql = std::string("SELECT ") + kCardColumns + " FROM candidates WHERE id IN (";
+      for (std::size_t i = 0; i < n; ++i) sql += i ? ",?" : "?";
+      sql += ")";
+      SQLite::Statement q(db, sql);
+      for (std::size_t i = 0; i < n; ++i) q.bind(static_cast<int>(i + 1), ids[from + i]);
+      while (q.executeStep()) {
+        Candidate c = scanCandidate(q);
+        enrich(c, today);
+        byID.emplace(c.ID, std::move(c));
+      }
+    }
+  });
+  std::vector<Candidate> out;
+  out.reserve(ids.size());
+  for (const std::int64_t id : ids) {
+    if (auto it = byID.find(id); it != byID.end()) out.push_back(std::move(it->second));
+  }
+  return out;
 }
 
 std::vector<Candidate> Repo::ListActiveForMatch() {

@@ -90,5 +90,61 @@ TEST(SearchTest, ActivePoolHasOnlyActiveCardsWithAges) {
   }
 }
 
+
+std::vector<std::string> firstNames(const std::vector<SearchRow>& rows) {
+  std::vector<std::string> out;
+  for (const auto& r : rows) out.push_back(r.FirstName);
+  return out;
+}
+
+TEST(SearchPageTest, RowsAreTheSearchAndSortLikeTheTable) {
+  SearchDB t;
+  const std::vector<std::string> all = {"Fruma", "Gila", "Avi", "Bina", "Chana", "Dov", "Hadas", "Ezra"};
+  EXPECT_EQ(firstNames(t.repo.SearchRows({})), all) << "the list's own order without a sort";
+  EXPECT_EQ(firstNames(t.repo.SearchRows({.Query = "050"})), (std::vector<std::string>{"Avi", "Hadas"}));
+  EXPECT_EQ(firstNames(t.repo.SearchRows({.AgeMin = 20, .AgeMax = 25})),
+            (std::vector<std::string>{"Bina", "Chana", "Ezra"}));
+
+  struct Case {
+    SearchPage page;
+    std::vector<std::string> want;
+  } const cases[] = {
+      {{.SortBy = "name"}, {"Avi", "Bina", "Chana", "Dov", "Ezra", "Fruma", "Gila", "Hadas"}},
+      {{.SortBy = "name", .Descending = true}, {"Hadas", "Gila", "Fruma", "Ezra", "Dov", "Chana", "Bina", "Avi"}},
+      // Dov has no birth date: age 0, a number, first when ascending.
+      {{.SortBy = "age"}, {"Dov", "Hadas", "Ezra", "Bina", "Chana", "Avi", "Fruma", "Gila"}},
+      // Hebrew before Latin as in the page's collation; no town last in both directions, ties
+      // in the list's own order.
+      {{.SortBy = "city"}, {"Ezra", "Bina", "Chana", "Fruma", "Avi", "Dov", "Gila", "Hadas"}},
+      {{.SortBy = "city", .Descending = true}, {"Dov", "Fruma", "Avi", "Chana", "Bina", "Ezra", "Gila", "Hadas"}},
+      // Words the page gave no place follow the ones it did.
+      {{.SortBy = "status", .ValueOrder = {"married", "frozen", "active"}},
+       {"Dov", "Fruma", "Bina", "Gila", "Avi", "Hadas", "Ezra", "Chana"}},
+  };
+  for (const Case& c : cases) {
+    auto rows = t.repo.SearchRows({});
+    SortSearchRows(rows, c.page);
+    EXPECT_EQ(firstNames(rows), c.want) << c.page.SortBy << (c.page.Descending ? " desc" : "");
+  }
+  auto rows = t.repo.SearchRows({});
+  EXPECT_THROW(SortSearchRows(rows, {.SortBy = "private_notes"}), Error);
+}
+
+TEST(SearchPageTest, NumbersSortByValueAndTheCardsOfAPageComeWhole) {
+  SearchDB t;
+  for (const char* city : {"10", "9", "100"}) t.add(city, "Num", "", "", "", city, "", "", "active");
+  auto rows = t.repo.SearchRows({.Query = "Num"});
+  SortSearchRows(rows, {.SortBy = "city"});
+  EXPECT_EQ(firstNames(rows), (std::vector<std::string>{"9", "10", "100"}));
+
+  const std::vector<std::int64_t> ids = {rows[2].ID, 424242, rows[0].ID};
+  const auto cards = t.repo.GetMany(ids);
+  ASSERT_EQ(cards.size(), 2u) << "a card deleted meanwhile is left out";
+  EXPECT_EQ(cards[0].FirstName, "100");
+  EXPECT_EQ(cards[1].FirstName, "9");
+  EXPECT_EQ(cards[1].LastName, "Num");
+  EXPECT_TRUE(cards[1].References.empty());
+}
+
 }  // namespace
 }  // namespace kelvarinth::candidate

@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kStagingFolder = "staging";
+constexpr const char* kDisplayFolder = "display";
+constexpr DisplaySize kDisplaySizes[] = {DisplaySize::Tile, DisplaySize::Viewer};
 
 // Folders 0755 and files 0644, less the process umask, as every other program on the desktop.
 void makeDirs(const fs::path& dir) {
@@ -85,13 +87,6 @@ fs::path Repo::dirFor(std::int64_t candidateID) const { return rootDir_ / std::t
 
 fs::path Repo::AbsolutePath(std::int64_t candidateID, std::string_view fileName) const {
   return dirFor(candidateID) / fs::path(std::string(fileName)).filename();
-}
-
-std::string Repo::dataURL(std::int64_t candidateID, const std::string& fileName) const {
-  auto bytes = readFile(AbsolutePath(candidateID, fileName));
-  if (!bytes) return "";
-  const auto type = sniffImage(*bytes);
-  return DataURL(type ? type->MediaType : mimeFromName(fileName), *bytes);
 }
 
 Photo Repo::Add(std::int64_t candidateID, std::string_view fileName, std::string_view bytes) {
@@ -197,6 +192,36 @@ Photo Repo::AddStaged(std::int64_t candidateID, const fs::path& staged) {
   return insertRow(candidateID, path.filename().string(), path);
 }
 
+namespace {
+
+// The original a display copy was made from: "<stem>.<size>.<ext>" → "<stem>.*" among the
+// card's named files.
+bool copyHasOriginal(const std::string& copyName, const std::string& folderName,
+                     const std::set<std::pair<std::string, std::string>>& named) {
+  const auto dot = copyName.find('.');
+  if (dot == std::string::npos) return false;
+  const std::string stem = copyName.substr(0, dot + 1);
+  auto it = named.lower_bound({folderName, stem});
+  return it != named.end() && it->first == folderName && it->second.starts_with(stem);
+}
+
+// Copies whose photo has gone, and the temporary files of a copy cut short by a crash.
+std::size_t removeOrphanCopies(const fs::path& dir, const std::string& folderName,
+                               const std::set<std::pair<std::string, std::string>>& named) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (const auto& file : fs::directory_iterator(dir, ec)) {
+    const std::string name = file.path().filename().string();
+    const bool partial = name.find(".part-") != std::string::npos;
+    std::error_code fileEc;
+    if (!partial && copyHasOriginal(name, folderName, named)) continue;
+    if (fs::remove(file.path(), fileEc)) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace
+
 std::size_t Repo::RemoveOrphans() {
   std::set<std::pair<std::string, std::string>> named;
   db_.With([&](SQLite::Database& db) {
@@ -213,6 +238,10 @@ std::size_t Repo::RemoveOrphans() {
     if (!folder.is_directory(inner)) continue;
     for (const auto& file : fs::directory_iterator(folder.path(), inner)) {
       std::error_code fileEc;
+      if (!staging && file.path().filename() == kDisplayFolder && file.is_directory(fileEc)) {
+        removed += removeOrphanCopies(file.path(), folderName, named);
+        continue;
+      }
       if (!file.is_regular_file(fileEc)) continue;
       if (!staging && named.contains({folderName, file.path().filename().string()})) continue;
       if (fs::remove(file.path(), fileEc)) ++removed;
@@ -238,8 +267,6 @@ std::vector<Photo> Repo::List(std::int64_t candidateID) {
     }
     return out;
   });
-  // Files are read after the connection has gone back to the pool.
-  for (auto& p : rows) p.DataURL = dataURL(candidateID, p.Filename);
   return rows;
 }
 
@@ -259,6 +286,7 @@ void Repo::Delete(std::int64_t photoID) {
   });
   std::error_code ec;
   fs::remove(AbsolutePath(candidateID, fileName), ec);
+  removeDisplayCopies(candidateID, fileName);
 }
 
 std::vector<std::string> Repo::FileNames(std::int64_t candidateID) {
@@ -275,6 +303,7 @@ void Repo::RemoveFiles(std::int64_t candidateID, const std::vector<std::string>&
   for (const auto& name : fileNames) {
     std::error_code ec;
     fs::remove(AbsolutePath(candidateID, name), ec);
+    removeDisplayCopies(candidateID, name);
   }
 }
 
@@ -286,6 +315,128 @@ void Repo::ClearCandidate(std::int64_t candidateID) {
     del.exec();
   });
   RemoveFiles(candidateID, names);
+}
+
+// ---- display copies -----------------------------------------------------------------
+
+fs::path Repo::displayPath(std::int64_t candidateID, const std::string& fileName, DisplaySize size, bool png) const {
+  const std::string stem = fs::path(fileName).filename().stem().string();
+  return dirFor(candidateID) / kDisplayFolder / (stem + "." + std::string(NameOf(size)) + (png ? ".png" : ".jpg"));
+}
+
+std::optional<Repo::DisplayFile> Repo::existingDisplay(std::int64_t candidateID, const std::string& fileName,
+                                                       DisplaySize size) const {
+  for (const bool png : {false, true}) {
+    fs::path path = displayPath(candidateID, fileName, size, png);
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) return DisplayFile{std::move(path), png ? "image/png" : "image/jpeg"};
+  }
+  return std::nullopt;
+}
+
+Repo::DisplayFile Repo::Display(std::int64_t photoID, DisplaySize size) {
+  std::int64_t candidateID = 0;
+  std::string fileName;
+  db_.With([&](SQLite::Database& db) {
+    SQLite::Statement q(db, "SELECT candidate_id, filename FROM candidate_photos WHERE id=?");
+    q.bind(1, photoID);
+    if (!q.executeStep()) throw NotFound();
+    candidateID = q.getColumn(0).getInt64();
+    fileName = q.getColumn(1).getString();
+  });
+  return DisplayOf(candidateID, fileName, size);
+}
+
+Repo::DisplayFile Repo::DisplayOf(std::int64_t candidateID, const std::string& fileName, DisplaySize size) const {
+  if (auto found = existingDisplay(candidateID, fileName, size)) return *found;
+  std::shared_ptr<std::mutex> mine;
+  const fs::path key = displayPath(candidateID, fileName, size, false);
+  {
+    std::lock_guard lock(makingMu_);
+    auto& slot = making_[key];
+    if (!slot) slot = std::make_shared<std::mutex>();
+    mine = slot;
+  }
+  struct Release {
+    const Repo& repo;
+    const fs::path& key;
+    std::shared_ptr<std::mutex>& mine;
+    ~Release() {
+      std::lock_guard lock(repo.makingMu_);
+      mine.reset();
+      auto it = repo.making_.find(key);
+      if (it != repo.making_.end() && it->second.use_count() == 1) repo.making_.erase(it);
+    }
+  } release{*this, key, mine};
+  std::lock_guard one(*mine);
+  // Whoever held the lock before us may have made it already.
+  if (auto found = existingDisplay(candidateID, fileName, size)) return *found;
+  return makeDisplay(candidateID, fileName, size);
+}
+
+Repo::DisplayFile Repo::makeDisplay(std::int64_t candidateID, const std::string& fileName, DisplaySize size) const {
+  const fs::path original = AbsolutePath(candidateID, fileName);
+  std::error_code ec;
+  const auto bytes = fs::file_size(original, ec);
+  if (ec) throw Error(Wrapped("photo " + original.filename().string(), ec.message()));
+  if (bytes > kMaxPhotoBytes) throw Error("photo too large");
+  EncodedImage copy;
+  {
+    decodeSlots_.acquire();
+    struct Slot {
+      std::counting_semaphore<2>& s;
+      ~Slot() { s.release(); }
+    } slot{decodeSlots_};
+    const auto content = readFile(original);
+    if (!content) throw Error("photo " + original.filename().string() + ": cannot be read");
+    copy = MakeDisplayCopy(*content, LongEdge(size));
+  }
+  const fs::path target = displayPath(candidateID, fileName, size, copy.png);
+  makeDirs(target.parent_path());
+  // Written aside and renamed, so a reader never meets half a copy and a crash leaves only
+  // a ".part-" file for the next sweep.
+  std::string pattern = target.string() + ".part-XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) throw Error(Wrapped("display copy in " + target.parent_path().string(), std::strerror(errno)));
+  ::close(fd);
+  writeFile(pattern, copy.bytes);
+  ::chmod(pattern.c_str(), 0644);
+  if (::rename(pattern.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(pattern.c_str());
+    throw Error(Wrapped("rename " + pattern, std::strerror(err)));
+  }
+  return DisplayFile{target, copy.png ? "image/png" : "image/jpeg"};
+}
+
+fs::path Repo::DrawingFile(std::int64_t candidateID, const std::string& fileName, int minShortEdge) const {
+  const fs::path original = AbsolutePath(candidateID, fileName);
+  try {
+    const DisplayFile viewer = DisplayOf(candidateID, fileName, DisplaySize::Viewer);
+    // A header is enough to know the copy's size.
+    std::ifstream in(viewer.path, std::ios::binary);
+    std::string head(64 * 1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    const auto size = DisplayCopySize(head);
+    if (!size) return original;
+    const int shortEdge = std::min(size->width, size->height);
+    const int longEdge = std::max(size->width, size->height);
+    // A copy smaller than the viewer's size is the whole original turned upright.
+    if (shortEdge >= minShortEdge || longEdge < LongEdge(DisplaySize::Viewer)) return viewer.path;
+  } catch (const std::exception&) {
+    // The document engine reads the original and says itself why it cannot draw it.
+  }
+  return original;
+}
+
+void Repo::removeDisplayCopies(std::int64_t candidateID, const std::string& fileName) const {
+  for (const DisplaySize size : kDisplaySizes) {
+    for (const bool png : {false, true}) {
+      std::error_code ec;
+      fs::remove(displayPath(candidateID, fileName, size, png), ec);
+    }
+  }
 }
 
 }  // namespace kelvarinth::photos

@@ -1,10 +1,16 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <semaphore>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "photos/display.hpp"
 #include "photos/photo.hpp"
 #include "store/store.hpp"
 #include "store/timestamp.hpp"
@@ -34,8 +40,24 @@ class Repo {
   // Start-up: files that no row names (left by a crash between a file and its row) and
   // leftover staged downloads are removed. Returns how many files went.
   std::size_t RemoveOrphans();
-  // The card's photos in order, each with its data URL (empty when the file is gone).
+  // The card's photos in order, without data URLs: the page fetches each photo's display
+  // copy by its address, and the documents read the files.
   std::vector<Photo> List(std::int64_t candidateID);
+
+  // A display copy on disk and its media type.
+  struct DisplayFile {
+    std::filesystem::path path;
+    std::string mediaType;
+  };
+  // The display copy of a stored photo, made from the original the first time it is asked
+  // for and again when it has gone. NotFound without the row; Error when the original
+  // cannot be decoded.
+  DisplayFile Display(std::int64_t photoID, DisplaySize size);
+  // Const because a copy is a cache of the original: making one changes nothing a reader sees.
+  DisplayFile DisplayOf(std::int64_t candidateID, const std::string& fileName, DisplaySize size) const;
+  // The file a document should draw a photo from: the viewer copy when its short edge has at
+  // least `minShortEdge` pixels (or it is the whole original), else the original.
+  std::filesystem::path DrawingFile(std::int64_t candidateID, const std::string& fileName, int minShortEdge) const;
   // Removes the row (NotFound when there is none), then the file.
   void Delete(std::int64_t photoID);
   // Removes every photo row of the card, then their files; the folder stays.
@@ -50,7 +72,14 @@ class Repo {
 
  private:
   std::filesystem::path dirFor(std::int64_t candidateID) const;
-  std::string dataURL(std::int64_t candidateID, const std::string& fileName) const;
+  // Where a display copy lives: "display/<stem>.<size>.jpg" (or ".png") in the card's folder,
+  // one level below the originals, so backups and the orphan sweep tell them apart.
+  std::filesystem::path displayPath(std::int64_t candidateID, const std::string& fileName, DisplaySize size,
+                                    bool png) const;
+  std::optional<DisplayFile> existingDisplay(std::int64_t candidateID, const std::string& fileName,
+                                             DisplaySize size) const;
+  DisplayFile makeDisplay(std::int64_t candidateID, const std::string& fileName, DisplaySize size) const;
+  void removeDisplayCopies(std::int64_t candidateID, const std::string& fileName) const;
   // Makes the card's folder, after making sure the card exists (NotFound otherwise), so a
   // photo for a missing card leaves no folder behind.
   std::filesystem::path folderOf(std::int64_t candidateID);
@@ -61,6 +90,11 @@ class Repo {
   store::Store& db_;
   std::filesystem::path rootDir_;
   store::Clock clock_;
+  // One maker per copy (a second asker waits and takes the file), and at most two decodes
+  // at a time: each holds a few tens of megabytes while it runs.
+  mutable std::mutex makingMu_;
+  mutable std::map<std::filesystem::path, std::shared_ptr<std::mutex>> making_;
+  mutable std::counting_semaphore<2> decodeSlots_{2};
 };
 
 // "data:<media type>;base64,<standard base64 of bytes>"

@@ -31,6 +31,10 @@ struct PhotoDB {
       return d.getLastInsertRowid();
     });
   }
+  std::string read(const Photo& p) {
+    std::ifstream in(repo.AbsolutePath(p.CandidateID, p.Filename), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
   std::vector<fs::path> files(std::int64_t id) {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(repo.RootDir() / std::to_string(id))) out.push_back(e.path());
@@ -105,18 +109,20 @@ TEST(PhotoRepoTest, PositionsAreNotRenumberedAndFilesFollowRows) {
   const auto list = t.repo.List(t.card);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].ID, second.ID);
-  EXPECT_EQ(list[0].DataURL, "data:image/jpeg;base64," + Base64Encode(kJPEG));
+  EXPECT_EQ(list[0].Filename, second.Filename);
+  EXPECT_EQ(list[0].DataURL, "") << "the list never carries the pictures themselves";
+  EXPECT_EQ(t.read(list[0]), kJPEG);
   EXPECT_TRUE(t.repo.List(t.addCard()).empty());
 }
 
-TEST(PhotoRepoTest, ARowWhoseFileIsGoneIsListedWithoutData) {
+TEST(PhotoRepoTest, ARowWhoseFileIsGoneIsStillListed) {
   PhotoDB t;
   const Photo p = t.repo.Add(t.card, "a.png", kPNG);
   fs::remove(t.repo.AbsolutePath(t.card, p.Filename));
   const auto list = t.repo.List(t.card);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].ID, p.ID);
-  EXPECT_EQ(list[0].DataURL, "");
+  EXPECT_THROW(t.repo.Display(p.ID, DisplaySize::Tile), Error) << "nothing to show";
   EXPECT_NO_THROW(t.repo.Delete(p.ID));  // the missing file is no error
 }
 
@@ -148,7 +154,7 @@ TEST(PhotoRepoTest, StagedDownloadsAreTakenOnlyWhenTheyAreImages) {
     if (c.error == nullptr) {
       const Photo p = t.repo.AddStaged(t.card, staged);
       EXPECT_TRUE(p.Filename.ends_with(".png")) << p.Filename;
-      EXPECT_EQ(t.repo.List(t.card).at(0).DataURL, "data:image/png;base64," + Base64Encode(kPNG));
+      EXPECT_EQ(t.read(t.repo.List(t.card).at(0)), kPNG);
       struct stat st {};
       ASSERT_EQ(::stat(t.repo.AbsolutePath(t.card, p.Filename).c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0444, 0444u) << "readable like every other photo";
@@ -180,7 +186,7 @@ TEST(PhotoRepoTest, OrphanFilesAndLeftoverDownloadsAreRemoved) {
   EXPECT_TRUE(t.files(424242).empty());
   EXPECT_FALSE(fs::exists(staged));
   EXPECT_TRUE(fs::exists(t.repo.RootDir() / "notes.txt"));
-  EXPECT_EQ(t.repo.List(t.card).at(0).DataURL, "data:image/png;base64," + Base64Encode(kPNG));
+  EXPECT_EQ(t.read(t.repo.List(t.card).at(0)), kPNG);
 }
 
 TEST(PhotoRepoTest, ClearCandidateRemovesRowsAndFilesButKeepsTheFolder) {

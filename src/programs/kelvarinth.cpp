@@ -11,6 +11,7 @@
 
 #include "app/app.hpp"
 #include "bridge/bindings.hpp"
+#include "memory/idle_trim.hpp"
 #include "programs/entry.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "syncweb/http.hpp"
@@ -38,6 +39,9 @@ void setUpLog() {
 }  // namespace
 
 int main() {
+  // Before any thread exists: with an arena per thread (eight per core) the memory freed after
+  // a large search stays spread over them; two arenas and the idle trim give it back.
+  memory::LimitArenas(2);
   singleinstance::ReleaseFunc release;
   try {
     release = singleinstance::Acquire(programs::kInstanceName, programs::ConfigDirFunc());
@@ -62,6 +66,12 @@ int main() {
                              programs::RuntimeScript("runtime_gtk.js"));
   shell.SetPageHeaders(shell::PageSecurityHeaders(syncweb::OriginOf(app::DefaultDeployment().feedBaseURL)));
   app::App application(shell, app::DefaultDeployment());
+  memory::IdleTrimmer trimmer;
+  shell.SetPhotoSource([&](std::int64_t id, const std::string& size) {
+    auto file = application.PhotoForPage(id, size);
+    trimmer.Poke();
+    return file;
+  });
 
   auto stopWatching = std::make_shared<singleinstance::StopQueue>();
   std::thread watcher = singleinstance::WatchShowSignals(stopWatching, programs::ConfigDirFunc(),
@@ -69,6 +79,7 @@ int main() {
 
   bridge::Table table;
   bridge::bindAll(table, application);
+  table.SetAfterCall([&trimmer] { trimmer.Poke(); });
   try {
     shell.Run(table, {[&] { application.startup(); }, [&] { application.shutdown(); },
                       [&] { return application.beforeClose(); }});

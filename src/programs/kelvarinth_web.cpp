@@ -12,6 +12,7 @@
 
 #include "app/app.hpp"
 #include "bridge/bindings.hpp"
+#include "memory/idle_trim.hpp"
 #include "programs/entry.hpp"
 #include "shell/web/server.hpp"
 #include "syncweb/http.hpp"
@@ -58,6 +59,9 @@ Flags parseFlags(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread exists: with an arena per thread (eight per core) the memory freed after
+  // a large search stays spread over them; two arenas and the idle trim give it back.
+  memory::LimitArenas(2);
   spdlog::set_default_logger(spdlog::stderr_color_mt("kelvarinth"));
   spdlog::set_pattern("%Y-%m-%dT%H:%M:%S %l %v");
 
@@ -113,13 +117,20 @@ int main(int argc, char** argv) {
 
   bridge::Table table;
   bridge::bindAll(table, application);
+  memory::IdleTrimmer trimmer;
+  table.SetAfterCall([&trimmer] { trimmer.Poke(); });
 
   const std::string token = flags.token.empty() ? shell::web::NewToken() : flags.token;
   int status = 0;
   {
     shell::web::Server server(
         {listen, token, &page::Tree(), programs::RuntimeScript("runtime_web.js"), &table, nullptr,
-         shell::PageSecurityHeaders(syncweb::OriginOf(flags.deployment.feedBaseURL))});
+         shell::PageSecurityHeaders(syncweb::OriginOf(flags.deployment.feedBaseURL)),
+         [&](std::int64_t id, const std::string& size) {
+           auto file = application.PhotoForPage(id, size);
+           trimmer.Poke();
+           return file;
+         }});
     try {
       const int port = server.Bind();
       {

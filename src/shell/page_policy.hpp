@@ -9,11 +9,12 @@ using PageHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // What the page may load and who may frame it, sent with every file of the page by both
 // programs. The page runs only its own scripts and styles (the build inlines none) and
-// talks only to its own origin; pictures may also be data: URLs (every photo is one) and
-// the feed's images from `imageOrigin` ("scheme://host:port", empty for none). Nothing
+// talks only to its own origin; pictures may also be data: URLs (a photo chosen for upload),
+// blob: URLs (photos the browser mode fetched with the token) and the feed's images from
+// `imageOrigin` ("scheme://host:port", empty for none). Nothing
 // may show the page inside a frame.
 inline PageHeaders PageSecurityHeaders(const std::string& imageOrigin) {
-  std::string images = "'self' data:";
+  std::string images = "'self' data: blob:";
   if (!imageOrigin.empty()) images += " " + imageOrigin;
   return {
       {"Content-Security-Policy",

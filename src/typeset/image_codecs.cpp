@@ -1,5 +1,6 @@
 #include "typeset/image_codecs.hpp"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -404,6 +405,53 @@ DecodedRaster DecodePng(std::string_view bytes, int width, int height) {
   png_destroy_read_struct(&png, &info, nullptr);
   result.raster = shrink->Finish();
   return result;
+}
+
+namespace {
+
+void pngWrite(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void pngFlush(png_structp) {}
+
+}  // namespace
+
+std::string EncodePng(const Raster& raster) {
+  std::string out;
+  PngReader errors{};
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, pngFail, pngWarn);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return {};
+  }
+  std::vector<uint8_t> row(static_cast<size_t>(raster.width) * 4);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, pngWrite, pngFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(raster.width), static_cast<png_uint_32>(raster.height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < raster.height; ++y) {
+    const uint32_t* src = &raster.argb[static_cast<size_t>(y) * raster.width];
+    for (int x = 0; x < raster.width; ++x) {
+      const uint32_t p = src[x];
+      const uint32_t a = p >> 24;
+      auto straight = [a](uint32_t c) { return static_cast<uint8_t>(a == 0 ? 0 : std::min<uint32_t>(255, (c * 255 + a / 2) / a)); };
+      uint8_t* d = &row[static_cast<size_t>(x) * 4];
+      d[0] = straight((p >> 16) & 0xff);
+      d[1] = straight((p >> 8) & 0xff);
+      d[2] = straight(p & 0xff);
+      d[3] = static_cast<uint8_t>(a);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
 }
 
 // ---- GIF (first frame) and WebP ----------------------------------------------------

@@ -48,6 +48,10 @@ std::string CheckJpeg(std::string_view bytes);
 // Baseline JPEG of an opaque raster; empty when libjpeg fails (out of memory).
 std::string EncodeJpeg(const Raster& raster, int quality);
 
+// PNG of a raster with its transparency (the alpha taken back out of the premultiplied
+// colours); empty when libpng fails.
+std::string EncodePng(const Raster& raster);
+
 // The raster turned upright for an EXIF orientation (5 to 8 swap width and height).
 Raster Orient(Raster raster, int orientation);
 

@@ -74,7 +74,17 @@ test('back up, delete a card, restore, and the card is there again with its phot
   assert.equal(back.length, 1);
   const photos = await callApp(page, 'ListCandidatePhotos', back[0].id);
   assert.equal(photos.length, 1);
-  assert.equal(photos[0].dataUrl, png);
+  // The restored photo shows again: its display copy is made from the restored original.
+  const shown = await page.evaluate(async ([id, name]) => {
+    const img = new Image();
+    img.src = await window.kelvarinth.photos.source(id, 'viewer', name);
+    await img.decode();
+    const canvas = Object.assign(document.createElement('canvas'), { width: 1, height: 1 });
+    canvas.getContext('2d').drawImage(img, 0, 0);
+    return [img.naturalWidth, img.naturalHeight, ...canvas.getContext('2d').getImageData(0, 0, 1, 1).data.slice(0, 3)];
+  }, [photos[0].id, photos[0].filename]);
+  assert.deepEqual(shown.slice(0, 2), [8, 8]);
+  assert.ok(Math.abs(shown[2] - 200) < 20 && shown[3] < 60 && shown[4] < 60, String(shown));
 });
 
 test('a restore that is declined changes nothing', async () => {

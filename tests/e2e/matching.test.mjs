@@ -97,6 +97,7 @@ test("a man's card shows his details and the women within his age window", async
   // Line breaks of the notes are kept.
   assert.equal(await details.locator('.pre').first().innerText(), 'בחור רציני\nמחפש בית של תורה');
   assert.equal(await details.locator('.pre.private').innerText(), 'האמא מעדיפה ירושלים');
+  await details.locator('img.thumb80').waitFor();  // the tile arrives by its address
   assert.equal(await details.locator('img.thumb80').count(), 1);
 
   const names = (await suggestionRows().locator('td:nth-child(2)').allTextContents()).sort();
@@ -145,6 +146,7 @@ test('comparing with one of them shows the score, the photos and the matching ro
   const edah = view.locator('.compare-table tr', { hasText: 'עדה' });
   assert.match(await edah.getAttribute('class'), /match-row/);
   assert.ok(!(await view.textContent()).includes('האמא מעדיפה'), 'private notes stay out of the comparison');
+  await view.locator('.compare-strip img').waitFor();
   assert.equal(await view.locator('.compare-strip img').count(), 1);
   assert.equal(await view.locator('.compare-strip .muted', { hasText: 'אין תמונות' }).count(), 1);
   await screenshot(page, 'compare-he');

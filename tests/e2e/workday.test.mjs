@@ -153,8 +153,10 @@ test('photos are checked before upload, each file says what happened, and a brok
 
   // A stored photo whose file no longer decodes becomes a placeholder tile.
   const photoDir = path.join(path.dirname(databasePath(session.server.dirs)), 'photos', String(ids.man));
-  const [file] = await readdir(photoDir);
+  const [file] = (await readdir(photoDir)).filter((name) => name !== 'display');
   await writeFile(path.join(photoDir, file), 'garbage');
+  // Its display copies were made while it was whole; without them it is made again and fails.
+  await rm(path.join(photoDir, 'display'), { recursive: true, force: true });
   await openCard('משה פרידמן');
   await cardButton('עריכה').click();
   const tile = page.locator('.thumb .photo-missing');

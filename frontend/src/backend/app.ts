@@ -11,6 +11,8 @@ import type {
   FieldOptions,
   Meeting,
   Pair,
+  SearchPage,
+  SearchPageResult,
   Photo,
   ScoreExplanation,
   RestoredBackup,
@@ -84,6 +86,9 @@ export const App = {
   SaveTodaySettings: (waitingDays: number) => call<void>('SaveTodaySettings', waitingDays),
   SaveSyncSettings: (s: SyncSettings) => call<void>('SaveSyncSettings', s),
   SearchCandidates: (filter: SearchFilter) => call<Candidate[] | null>('SearchCandidates', filter),
+  /** The same search a page at a time (the backend takes the page inside the filter). */
+  SearchCandidatesPage: (filter: SearchFilter, page: SearchPage) =>
+    call<SearchPageResult>('SearchCandidates', { ...filter, page }),
   SetCandidateStatus: (id: number, status: string) => call<void>('SetCandidateStatus', id, status),
   ShowWindow: () => call<void>('ShowWindow'),
   StartMeetings: (a: number, b: number, score: number) => call<Pair>('StartMeetings', a, b, score),

@@ -5,6 +5,11 @@ type BoundCall = (...args: unknown[]) => Promise<unknown>;
 
 export interface KelvarinthRuntime {
   main: { App: Record<string, BoundCall> };
+  /** A photo's display copy as an address the page can show, and its release when the picture goes. */
+  photos?: {
+    source(id: number, size: string, version: string): Promise<string>;
+    release(url: string): void;
+  };
   runtime: {
     WindowSetDarkTheme(): Promise<unknown> | void;
     WindowSetLightTheme(): Promise<unknown> | void;
@@ -37,6 +42,20 @@ export async function call<T>(op: string, ...args: unknown[]): Promise<T> {
   const fn = runtimeObject().main?.App?.[op];
   if (typeof fn !== 'function') throw new Error(`unknown operation: ${op}`);
   return (await fn(...args)) as T;
+}
+
+/** The two display copies of a photo: a tile of a strip, and the viewer's full window. */
+export type PhotoSize = 'tile' | 'viewer';
+
+/** An address that shows the photo at that size (the stored file name keeps one address one picture). */
+export function photoSource(id: number, size: PhotoSize, filename: string): Promise<string> {
+  const photos = globalThis.window?.kelvarinth?.photos;
+  if (!photos) return Promise.reject(new Error('backend runtime not loaded'));
+  return photos.source(id, size, filename);
+}
+
+export function releasePhotoSource(url: string): void {
+  globalThis.window?.kelvarinth?.photos?.release(url);
 }
 
 export type WindowTheme = 'dark' | 'light' | 'system';

@@ -16,7 +16,6 @@ export interface Photo {
   candidateId: number;
   filename: string;
   sortOrder: number;
-  dataUrl?: string;
 }
 
 // Number fields may travel as null from an emptied input; the backend stores 0 for them.
@@ -87,6 +86,22 @@ export interface SearchFilter {
   city: string;
   status: string;
   frozenOnly: boolean;
+}
+
+/** One page of a search; the backend sorts the whole list by `sortBy` before it cuts the page. */
+export interface SearchPage {
+  limit: number;
+  offset: number;
+  sortBy?: string;
+  descending?: boolean;
+  /** For "gender" and "status": the stored words in the order of the labels the table shows. */
+  valueOrder?: string[];
+  withTotal?: boolean;
+}
+
+export interface SearchPageResult {
+  rows: Candidate[];
+  total?: number;
 }
 
 /** Known values of free-text fields, by option-list id ("city", "edah", ...). */

@@ -3,6 +3,7 @@ import { ChevronLeft, ChevronRight } from 'lucide-react';
 import type { Photo } from '../backend';
 import type { Translate } from '../i18n';
 import { lightboxPhoto, wrapIndex } from './lightbox';
+import { PhotoImg } from './PhotoImg';
 import { useDialogFocus } from './useDialogFocus';
 
 interface Props {
@@ -53,7 +54,7 @@ export function PhotoLightbox({ t, photos, index, onIndexChange, onClose }: Prop
         if (e.key === 'Enter' && e.target === e.currentTarget) onClose();
       }}
     >
-      <img src={shown.dataUrl} alt={shown.filename} onClick={(e) => e.stopPropagation()} />
+      <PhotoImg t={t} photo={shown} size="viewer" className="lb-photo" onClick={(e) => e.stopPropagation()} />
       <button type="button" className="lb-close" aria-label={t('Close')} onClick={onClose}>
         ×
       </button>

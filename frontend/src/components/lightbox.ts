@@ -4,7 +4,7 @@ import type { Photo } from '../backend';
 export function lightboxPhoto(photos: Photo[] | null | undefined, index: number): Photo | null {
   if (index < 0 || !photos || photos.length === 0) return null;
   const p = photos[Math.min(index, photos.length - 1)];
-  return p && p.dataUrl ? p : null;
+  return p ?? null;
 }
 
 export function wrapIndex(i: number, count: number): number {

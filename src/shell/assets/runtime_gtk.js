@@ -18,11 +18,16 @@
       return function () { return call(op, Array.prototype.slice.call(arguments)); };
     },
   });
+  // The window serves photos by address under its own origin; nothing to hold or release.
+  function photo(id, size, version) {
+    return Promise.resolve("/photos/" + encodeURIComponent(id) + "/" + encodeURIComponent(size) + "?v=" + encodeURIComponent(version));
+  }
   function runtime(op) {
     return function () { return send({ kind: "runtime", op: op }).then(function () {}); };
   }
   window.kelvarinth = {
     main: { App: App },
+    photos: { source: photo, release: function () {} },
     runtime: {
       WindowSetDarkTheme: runtime("WindowSetDarkTheme"),
       WindowSetLightTheme: runtime("WindowSetLightTheme"),

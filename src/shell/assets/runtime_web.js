@@ -32,11 +32,27 @@
       return function () { return call(op, Array.prototype.slice.call(arguments)); };
     },
   });
+  // A photo needs the token like a call, and an <img> cannot send it: the display copy is
+  // fetched with the header and shown from a blob: address, which the page releases when the
+  // picture goes. The token never stands in an address or a cookie.
+  function photo(id, size, version) {
+    var address = "/photos/" + encodeURIComponent(id) + "/" + encodeURIComponent(size) + "?v=" + encodeURIComponent(version);
+    return fetch(address, { headers: { Authorization: "Bearer " + token } })
+      .then(function (response) {
+        if (!response.ok) return Promise.reject("photo " + id + ": " + response.status);
+        return response.blob();
+      })
+      .then(function (blob) { return URL.createObjectURL(blob); });
+  }
+  function releasePhoto(url) {
+    if (typeof url === "string" && url.indexOf("blob:") === 0) URL.revokeObjectURL(url);
+  }
   function runtime(op) {
     return function () { return post("/api/runtime", { op: op }).then(function () {}); };
   }
   window.kelvarinth = {
     main: { App: App },
+    photos: { source: photo, release: releasePhoto },
     runtime: {
       WindowSetDarkTheme: runtime("WindowSetDarkTheme"),
       WindowSetLightTheme: runtime("WindowSetLightTheme"),

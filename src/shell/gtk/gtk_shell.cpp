@@ -5,8 +5,14 @@
 #include <spdlog/spdlog.h>
 #include <webkit2/webkit2.h>
 
+#include <time.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -68,6 +74,26 @@ void postToGtk(std::function<void()> fn) {
       boxed, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// Milliseconds since the process began (the kernel's start time of this process), so that a
+// start's log counts the loading of the libraries too, not only what main does.
+long long msSinceProcessStart() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+    if (i == 22) {
+      timespec now{};
+      clock_gettime(CLOCK_BOOTTIME, &now);
+      const long long startMs = std::stoll(field) * 1000 / sysconf(_SC_CLK_TCK);
+      return now.tv_sec * 1000LL + now.tv_nsec / 1'000'000 - startMs;
+    }
+  }
+  return -1;
+}
+
 // WebDriver may drive the window only when the one who started it asked for that: the
 // tests set this variable, and WebKitWebDriver passes its own environment on to us.
 bool automationRequested() {
@@ -82,6 +108,7 @@ struct GtkShell::Impl {
   const embedded::Tree& page;
   std::string runtimeScript;
   PageHeaders pageHeaders;
+  PhotoSource photos;
   const bridge::Table* table = nullptr;
   Hooks hooks;
 
@@ -94,6 +121,10 @@ struct GtkShell::Impl {
   bool pageHebrew = true;  // touched on the GTK thread only
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::set<std::string> opsSeen;
+  std::atomic<bool> firstAnswered{false};
+  // Set once the startup hook has returned; calls wait for it.
+  std::promise<void> backendReady;
+  std::shared_future<void> backendStarted = backendReady.get_future().share();
 
   // Calls still running on worker threads; shutdown waits for them.
   std::mutex callsMu;
@@ -103,8 +134,73 @@ struct GtkShell::Impl {
   Impl(Window w, const embedded::Tree& p, std::string script)
       : window(std::move(w)), page(p), runtimeScript(std::move(script)) {}
 
+  static void finishNotFound(WebKitURISchemeRequest* request, const std::string& path) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", path.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+  }
+
+  // A display copy may have to be made first (a decode of a phone photo): that happens on a
+  // worker thread, and the answer goes back on the GTK thread, where the request lives.
+  void servePhoto(WebKitURISchemeRequest* request, const std::string& path) {
+    const auto address = ParsePhotoAddress(path);
+    if (!address || !photos) {
+      finishNotFound(request, path);
+      return;
+    }
+    g_object_ref(request);
+    {
+      std::lock_guard lock(callsMu);
+      ++callsInFlight;
+    }
+    std::thread([this, request, path, address = *address] {
+      backendStarted.wait();
+      std::optional<PhotoFile> file;
+      try {
+        file = photos(address.id, address.size);
+      } catch (const std::exception&) {
+      }
+      GBytes* bytes = nullptr;
+      if (file) {
+        gchar* contents = nullptr;
+        gsize length = 0;
+        if (g_file_get_contents(file->path.c_str(), &contents, &length, nullptr) && length > 0) {
+          bytes = g_bytes_new_take(contents, length);
+        } else {
+          g_free(contents);
+        }
+      }
+      postToGtk([this, request, path, bytes, type = file ? file->mediaType : std::string()] {
+        if (bytes == nullptr) {
+          finishNotFound(request, path);
+        } else {
+          finishWith(request, g_memory_input_stream_new_from_bytes(bytes), g_bytes_get_size(bytes), type);
+          g_bytes_unref(bytes);
+        }
+        g_object_unref(request);
+      });
+      std::lock_guard lock(callsMu);
+      if (--callsInFlight == 0) callsDone.notify_all();
+    }).detach();
+  }
+
+  void finishWith(WebKitURISchemeRequest* request, GInputStream* stream, gsize size, const std::string& type) {
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : pageHeaders) soup_message_headers_append(headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // the response owns them now
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+  }
+
   void serveScheme(WebKitURISchemeRequest* request) {
     std::string path = webkit_uri_scheme_request_get_path(request);
+    if (path.starts_with("/photos/")) {
+      servePhoto(request, path);
+      return;
+    }
     std::string_view data;
     if (path == "/runtime.js") {
       data = runtimeScript;
@@ -112,22 +208,13 @@ struct GtkShell::Impl {
       if (path.empty() || path == "/") path = "index.html";
       const auto found = page.Find(path);
       if (!found) {
-        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", path.c_str());
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
+        finishNotFound(request, path);
         return;
       }
       data = *found;
     }
     GInputStream* stream = g_memory_input_stream_new_from_data(data.data(), static_cast<gssize>(data.size()), nullptr);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(data.size()));
-    webkit_uri_scheme_response_set_content_type(response, contentType(path).c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (const auto& [name, value] : pageHeaders) soup_message_headers_append(headers, name.c_str(), value.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // the response owns them now
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
+    finishWith(request, stream, data.size(), contentType(path));
   }
 
   // The window's own operations; the answer is the result's JSON text.
@@ -211,7 +298,9 @@ struct GtkShell::Impl {
       ++callsInFlight;
     }
     std::thread([this, call = std::move(*call), answer] {
+      backendStarted.wait();
       answer(table->EnvelopeText(call.op, call.args));
+      if (!firstAnswered.exchange(true)) spdlog::info("start: first call answered ({}) at {} ms", call.op, msSinceProcessStart());
       std::lock_guard lock(callsMu);
       if (--callsInFlight == 0) callsDone.notify_all();
     }).detach();
@@ -301,6 +390,11 @@ struct GtkShell::Impl {
     const GdkRGBA background{window.red / 255.0, window.green / 255.0, window.blue / 255.0, window.alpha / 255.0};
     webkit_web_view_set_background_color(view, &background);
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                       if (event == WEBKIT_LOAD_COMMITTED) spdlog::info("start: page arriving at {} ms", msSinceProcessStart());
+                       if (event == WEBKIT_LOAD_FINISHED) spdlog::info("start: page loaded at {} ms", msSinceProcessStart());
+                     }),
+                     nullptr);
     gtk_container_add(GTK_CONTAINER(gtkWindow), GTK_WIDGET(view));
 
     g_signal_connect(gtkWindow, "delete-event",
@@ -343,6 +437,7 @@ void GtkShell::Run(const bridge::Table& table, Hooks hooks) {
   impl_->table = &table;
   impl_->hooks = std::move(hooks);
   impl_->systemTheme = std::make_unique<SystemTheme>([impl = impl_.get()](bool dark) { impl->tellPageSystemTheme(dark); });
+  spdlog::info("start: GTK ready at {} ms", msSinceProcessStart());
   impl_->build();
   impl_->ready = true;
   // A polite stop from the system closes the window the way the user would.
@@ -356,10 +451,18 @@ void GtkShell::Run(const bridge::Table& table, Hooks hooks) {
         },
         impl_.get());
   }
-  if (impl_->hooks.startup) impl_->hooks.startup();
+  spdlog::info("start: window built at {} ms", msSinceProcessStart());
+  // The web process starts and the page loads while the backend opens its database: the page's
+  // first calls wait for the backend (on their worker threads), not the page for the backend.
   webkit_web_view_load_uri(impl_->view, kOrigin);
   gtk_widget_show_all(impl_->gtkWindow);
+  std::thread starting([this] {
+    if (impl_->hooks.startup) impl_->hooks.startup();
+    spdlog::info("start: backend started at {} ms", msSinceProcessStart());
+    impl_->backendReady.set_value();
+  });
   gtk_main();
+  starting.join();
   impl_->waitForCalls();
   if (impl_->hooks.shutdown) impl_->hooks.shutdown();
 }
@@ -369,6 +472,8 @@ void GtkShell::LogError(const std::string& message) { spdlog::error("{}", messag
 void GtkShell::LogInfo(const std::string& message) { spdlog::info("{}", message); }
 
 void GtkShell::SetPageHeaders(PageHeaders headers) { impl_->pageHeaders = std::move(headers); }
+
+void GtkShell::SetPhotoSource(PhotoSource photos) { impl_->photos = std::move(photos); }
 
 void GtkShell::LogWarning(const std::string& message) { spdlog::warn("{}", message); }
 

@@ -6,6 +6,7 @@
 #include "bridge/table.hpp"
 #include "embedded/tree.hpp"
 #include "shell/page_policy.hpp"
+#include "shell/photo_address.hpp"
 #include "shell/shell.hpp"
 
 namespace kelvarinth::shell::gtk {
@@ -32,6 +33,8 @@ class GtkShell : public Shell {
 
   // Headers sent with every file of the page; set before Run.
   void SetPageHeaders(PageHeaders headers);
+  // What answers kelvarinth://app/photos/ID/SIZE; set before Run.
+  void SetPhotoSource(PhotoSource photos);
 
   // Runs the window until it is closed and the shutdown hook has returned.
   void Run(const bridge::Table& table, Hooks hooks);

@@ -7,6 +7,8 @@
 
 #include <charconv>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "error/error.hpp"
 
@@ -116,8 +118,36 @@ struct Server::Impl {
     return true;
   }
 
+  // A photo's display copy. An <img> cannot carry the token, so the page fetches it with the
+  // same Authorization header as a call and shows it from a blob: address: the token never
+  // travels in an address (history, logs) or a cookie (which every port of this host would get).
+  void servePhoto(const httplib::Request& req, httplib::Response& res) const {
+    if (!admit(req, res)) return;
+    const auto address = ParsePhotoAddress(req.path);
+    std::optional<PhotoFile> file;
+    if (address && options.photos) file = options.photos(address->id, address->size);
+    std::string bytes;
+    if (file) {
+      std::ifstream in(file->path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (bytes.empty()) {
+      res.status = 404;
+      res.set_content("no such photo", "text/plain");
+      return;
+    }
+    // Asked again each time: a copy is made again when its file was replaced or repaired on disk.
+    res.set_header("Cache-Control", "private, no-cache");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_content(bytes, file->mediaType);
+  }
+
   void routes() {
     http.set_payload_max_length(kMaxBody);
+    // Answers go out as a header write and a body write; with Nagle's algorithm the second
+    // waits for the client's delayed acknowledgement of the first, 40 ms on every call of a
+    // kept-alive connection. Set on the listening socket, which Linux hands to every accepted one.
+    http.set_tcp_nodelay(true);
     httplib::Headers always;
     for (const auto& [name, value] : options.pageHeaders) always.emplace(name, value);
     http.set_default_headers(std::move(always));
@@ -133,6 +163,7 @@ struct Server::Impl {
       res.set_header("Cache-Control", "no-store");
       res.set_content(options.runtimeScript, "text/javascript; charset=utf-8");
     });
+    http.Get(R"(/photos/.*)", [this](const httplib::Request& req, httplib::Response& res) { servePhoto(req, res); });
     http.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
       std::string path = req.path == "/" ? "index.html" : req.path;
       const auto data = options.page ? options.page->Find(path) : std::nullopt;

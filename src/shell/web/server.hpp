@@ -6,6 +6,7 @@
 #include "bridge/table.hpp"
 #include "embedded/tree.hpp"
 #include "shell/page_policy.hpp"
+#include "shell/photo_address.hpp"
 
 namespace kelvarinth::shell::web {
 
@@ -34,6 +35,7 @@ class Server {
     const bridge::Table* table = nullptr;
     std::function<void(const std::string& op)> onRuntime;  // window theme calls
     PageHeaders pageHeaders;                                // sent with every answer
+    PhotoSource photos;  // "/photos/ID/SIZE", under the same Host and token checks as a call
   };
 
   explicit Server(Options options);

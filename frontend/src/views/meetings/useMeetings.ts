@@ -28,17 +28,18 @@ export function useMeetings(nav: Nav, t: Translate, search: SearchStore, card: C
   const openActive = async () => {
     try {
       const pairs = (await App.ListActivePairs()) ?? [];
-      const names: Record<number, string> = {};
-      for (const p of pairs) {
-        for (const id of [p.candidateAId, p.candidateBId]) {
-          if (id in names) continue;
+      // The names are asked for together, not one after another.
+      const ids = [...new Set(pairs.flatMap((p) => [p.candidateAId, p.candidateBId]))];
+      const entries = await Promise.all(
+        ids.map(async (id): Promise<[number, string]> => {
           try {
-            names[id] = fullName(await App.GetCandidate(id));
+            return [id, fullName(await App.GetCandidate(id))];
           } catch {
-            names[id] = `#${id}`;
+            return [id, `#${id}`];
           }
-        }
-      }
+        }),
+      );
+      const names: Record<number, string> = Object.fromEntries(entries);
       setActivePairs(pairs);
       setActiveNames(names);
       nav.show('active');

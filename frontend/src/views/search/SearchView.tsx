@@ -1,23 +1,28 @@
-import { memo, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { memo, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Search, Trash2 } from 'lucide-react';
 import type { Candidate, FieldOptions } from '../../backend';
 import { countText, type Translate } from '../../i18n';
 import { rowKeys, useRovingRows } from '../../components/rowKeys';
 import { OptionLists } from '../../components/OptionLists';
 import { SortableHeader } from '../../components/SortableHeader';
-import { sortRows, type SortState } from '../../components/sortRows';
+import type { SortState } from '../../components/sortRows';
 import { effectiveAge, fullName, genderLabelKey, isFromWeb, statusClass, statusLabelKey } from '../../components/status';
-import { searchExtractors } from './columns';
 import { EmptyCardFile } from './EmptyCardFile';
 import { toSearchFilter, type SearchForm } from './filter';
 import { SpreadsheetButtons } from '../spreadsheet/SpreadsheetButtons';
+import { valueOrder, type SearchPager } from './pager';
+import type { SearchSort } from './useSearch';
 import { k } from '../../i18n';
 
 interface Props {
   t: Translate;
   filter: SearchForm;
   onFilterChange: (f: SearchForm) => void;
-  rows: Candidate[];
+  pager: SearchPager;
+  /** Changes whenever rows arrive, so that the table draws them. */
+  version: number;
+  sort: SearchSort;
+  onSort: (s: SearchSort) => void;
   fieldOptions: FieldOptions;
   onSearch: () => void;
   onOpen: (id: number) => void;
@@ -32,8 +37,18 @@ interface Props {
 const ROW_HEIGHT = 56;
 const OVERSCAN = 8;
 
-export function SearchView({ t, filter, onFilterChange, rows, fieldOptions, onSearch, onOpen, onDelete, emptyFile, onNewCard, onFail }: Props) {
-  const [sort, setSort] = useState<SortState>({ column: 'name', dir: 'asc' });
+const GENDERS = ['male', 'female'];
+const STATUSES = ['active', 'in_meetings', 'engaged', 'frozen', 'married'];
+
+export function SearchView(props: Props) {
+  const { t, filter, onFilterChange, pager, version, fieldOptions, onSearch, onOpen, onDelete, emptyFile, onNewCard, onFail } = props;
+  // The backend sorts the whole list; gender and status sort by the labels shown for them.
+  const onSort = (s: SortState) => {
+    const words = s.column === 'gender' ? GENDERS : s.column === 'status' ? STATUSES : null;
+    const label = (w: string) => t(s.column === 'gender' ? genderLabelKey(w) : statusLabelKey(w));
+    props.onSort({ ...s, valueOrder: words ? valueOrder(words, label) : undefined });
+  };
+  const sort: SortState = { column: props.sort.column, dir: props.sort.dir };
   const set = <K extends keyof SearchForm>(key: K, value: SearchForm[K]) => onFilterChange({ ...filter, [key]: value });
   const onQueryKey = (e: KeyboardEvent<HTMLInputElement>) => {
     if (e.key === 'Enter') onSearch();
@@ -136,21 +151,29 @@ export function SearchView({ t, filter, onFilterChange, rows, fieldOptions, onSe
         onFail={onFail}
       />
       <section className="panel results">
-        {rows.length === 0 && emptyFile && onNewCard ? (
+        {pager.total === 0 && emptyFile && onNewCard ? (
           <EmptyCardFile t={t} onNewCard={onNewCard} />
-        ) : rows.length === 0 ? (
+        ) : pager.total === 0 ? (
           <div className="empty">{t('No results')}</div>
         ) : (
           <>
             <div className="results-line">
-              <span className="count">{countText(t, 'results', rows.length)}</span>
+              <span className="count">{countText(t, 'results', pager.total)}</span>
               <span className="legend">
                 <span className="st-meetings">● {t('In meetings')}</span>
                 <span className="st-engaged">● {t('Engaged')}</span>
                 <span className="st-frozen">● {t('Frozen')}</span>
               </span>
             </div>
-            <ResultTable t={t} rows={rows} sort={sort} onSort={setSort} onOpen={onOpen} onDelete={onDelete} />
+            <ResultTable
+              t={t}
+              pager={pager}
+              version={version}
+              sort={sort}
+              onSort={onSort}
+              onOpen={onOpen}
+              onDelete={onDelete}
+            />
           </>
         )}
       </section>
@@ -160,16 +183,16 @@ export function SearchView({ t, filter, onFilterChange, rows, fieldOptions, onSe
 
 interface TableProps {
   t: Translate;
-  rows: Candidate[];
+  pager: SearchPager;
+  version: number;
   sort: SortState;
   onSort: (s: SortState) => void;
   onOpen: (id: number) => void;
   onDelete: (id: number) => void;
 }
 
-function ResultTable({ t, rows, sort, onSort, onOpen, onDelete }: TableProps) {
-  const extractors = useMemo(() => searchExtractors(t), [t]);
-  const sorted = useMemo(() => sortRows(rows, sort.column, sort.dir, extractors), [rows, sort, extractors]);
+function ResultTable({ t, pager, version, sort, onSort, onOpen, onDelete }: TableProps) {
+  const total = pager.total;
   const scroller = useRef<HTMLDivElement>(null);
   const tableRef = useRef<HTMLTableElement>(null);
   useRovingRows(tableRef);
@@ -190,10 +213,13 @@ function ResultTable({ t, rows, sort, onSort, onOpen, onDelete }: TableProps) {
   }, []);
 
   const first = Math.max(0, Math.floor(view.top / ROW_HEIGHT) - OVERSCAN);
-  const last = Math.min(sorted.length, Math.ceil((view.top + view.height) / ROW_HEIGHT) + OVERSCAN);
-  const visible = sorted.slice(first, last);
+  const last = Math.min(total, Math.ceil((view.top + view.height) / ROW_HEIGHT) + OVERSCAN);
+  // Rows come a page at a time, as they are scrolled to; a row on its way holds its place.
+  useEffect(() => pager.ensure(first, last), [pager, version, first, last]);
+  const visible: { index: number; row: Candidate | undefined }[] = [];
+  for (let i = first; i < last; i++) visible.push({ index: i, row: pager.row(i) });
   const header = (column: string, label: string, short?: string) => (
-    <SortableHeader column={column} label={t(label)} short={short ? t(short) : undefined} sort={sort} onSort={onSort} />
+    <SortableHeader column={column} label={t(label)} short={short ? t(short) : undefined} sort={sort} onSort={(s) => onSort(s)} />
   );
 
   return (
@@ -225,11 +251,15 @@ function ResultTable({ t, rows, sort, onSort, onOpen, onDelete }: TableProps) {
         </thead>
         <tbody>
           {first > 0 ? <tr className="spacer" style={{ height: first * ROW_HEIGHT }} aria-hidden="true" /> : null}
-          {visible.map((c) => (
-            <ResultRow key={c.id} c={c} t={t} onOpen={onOpen} onDelete={onDelete} />
-          ))}
-          {last < sorted.length ? (
-            <tr className="spacer" style={{ height: (sorted.length - last) * ROW_HEIGHT }} aria-hidden="true" />
+          {visible.map(({ index, row }) =>
+            row ? (
+              <ResultRow key={row.id} c={row} t={t} onOpen={onOpen} onDelete={onDelete} />
+            ) : (
+              <tr key={`loading-${index}`} className="row-loading" style={{ height: ROW_HEIGHT }} aria-hidden="true" />
+            ),
+          )}
+          {last < total ? (
+            <tr className="spacer" style={{ height: (total - last) * ROW_HEIGHT }} aria-hidden="true" />
           ) : null}
         </tbody>
       </table>

@@ -1,34 +1,65 @@
-import { useCallback, useRef, useState } from 'react';
-import { App, type Candidate, type FieldOptions } from '../../backend';
+import { useCallback, useMemo, useReducer, useRef, useState } from 'react';
+import { App, type FieldOptions } from '../../backend';
 import type { Nav } from '../nav';
 import { emptySearchForm, isEmptySearch, toSearchFilter, type SearchForm } from './filter';
+import { SearchPager } from './pager';
 
 export type SearchStore = ReturnType<typeof useSearch>;
 
-/** The search filter, its last result and the field options that feed every option list. */
+/** The table's sort, done by the backend over the whole list. */
+export interface SearchSort {
+  column: string | null;
+  dir: 'asc' | 'desc';
+  /** For gender and status: the stored words in the order of their labels. */
+  valueOrder?: string[];
+}
+
+/** The search filter, its rows (fetched a page at a time) and the field options of every option list. */
 export function useSearch(nav: Nav) {
   const [form, setForm] = useState<SearchForm>(emptySearchForm);
-  const [rows, setRows] = useState<Candidate[]>([]);
+  const [sort, setSortState] = useState<SearchSort>({ column: 'name', dir: 'asc' });
   const [fieldOptions, setFieldOptions] = useState<FieldOptions>({});
   // A search with no filter that found nothing: the card file itself is empty.
   const [emptyFile, setEmptyFile] = useState(false);
+  const [version, bump] = useReducer((n: number) => n + 1, 0);
+  const pager = useMemo(() => new SearchPager(bump), []);
   // Searches started by timers or after awaits must use the filter of now, not of the render
   // that created them.
   const formRef = useRef(form);
   formRef.current = form;
+  const sortRef = useRef(sort);
+  sortRef.current = sort;
 
   /** A search the user asked for clears the error strip; one that follows a sync or a save does not. */
   const run = useCallback(async ({ byUser = false }: { byUser?: boolean } = {}) => {
+    const asked = formRef.current;
+    const filter = toSearchFilter(asked);
+    const s = sortRef.current;
     try {
-      const asked = formRef.current;
-      const res = await App.SearchCandidates(toSearchFilter(asked));
-      setRows(res ?? []);
-      setEmptyFile((res ?? []).length === 0 && isEmptySearch(asked));
+      await pager.start((offset, limit, withTotal) =>
+        App.SearchCandidatesPage(filter, {
+          limit,
+          offset,
+          withTotal,
+          sortBy: s.column ?? '',
+          descending: s.dir === 'desc',
+          valueOrder: s.valueOrder ?? [],
+        }),
+      );
+      // A search with no filter that found nothing: the card file itself is empty.
+      setEmptyFile(pager.total === 0 && isEmptySearch(asked));
       if (byUser) nav.clearError();
     } catch (err) {
       nav.fail(err);
     }
-  }, [nav]);
+  }, [nav, pager]);
+
+  /** A new sort asks the backend for the list again, in that order. */
+  const setSort = useCallback((next: SearchSort) => {
+    sortRef.current = next;
+    setSortState(next);
+    void run();
+  }, [run]);
 
   const loadFieldOptions = useCallback(async () => {
     try {
@@ -38,5 +69,5 @@ export function useSearch(nav: Nav) {
     }
   }, []);
 
-  return { form, setForm, rows, emptyFile, fieldOptions, run, loadFieldOptions };
+  return { form, setForm, sort, setSort, pager, version, emptyFile, fieldOptions, run, loadFieldOptions };
 }
