@@ -81,6 +81,19 @@ void Repo::refreshSearchCopies() {
   });
 }
 
+namespace {
+
+// Birth dates are days: one written with a time of day ("1995-03-14T00:00:00") is that day.
+bool sameDay(std::string_view a, std::string_view b) {
+  const std::string x = TrimSpace(a), y = TrimSpace(b);
+  if (x.empty() || y.empty()) return false;
+  const auto dx = parseISO(x), dy = parseISO(y);
+  if (dx && dy) return *dx == *dy;
+  return x == y;
+}
+
+}  // namespace
+
 std::vector<Duplicate> Repo::FindDuplicates(const Candidate& card) {
   const DuplicateKeys keys = DuplicateKeysOf(card);
   if (keys.PhoneA.empty() && keys.PhoneB.empty() && keys.Email.empty() && keys.Name.empty()) return {};
@@ -103,12 +116,12 @@ std::vector<Duplicate> Repo::FindDuplicates(const Candidate& card) {
       Duplicate d;
       d.Candidate = scanCandidate(q);
       const auto text = [&](int column) { return q.getColumn(column).isNull() ? std::string() : q.getColumn(column).getString(); };
-      const std::string phoneA = text(46), phoneB = text(47), email = text(48), name = text(49);
+      const std::string phoneA = text(47), phoneB = text(48), email = text(49), name = text(50);
       const auto samePhone = [&](const std::string& p) { return !p.empty() && (p == phoneA || p == phoneB); };
       if (samePhone(keys.PhoneA) || samePhone(keys.PhoneB)) d.Reasons.emplace_back("phone");
       if (!keys.Email.empty() && keys.Email == email) d.Reasons.emplace_back("email");
       if (!keys.Name.empty() && keys.Name == name) {
-        const bool sameBirth = !birth.empty() && birth == TrimSpace(d.Candidate.BirthDate);
+        const bool sameBirth = sameDay(birth, d.Candidate.BirthDate);
         d.Reasons.emplace_back(sameBirth ? "name_birth" : "name");
       }
       if (d.Reasons.empty()) continue;
