@@ -118,6 +118,8 @@ std::vector<candidate::Candidate> App::SearchCandidates(const candidate::SearchF
       c.MatchPartnerID = it->second.PartnerID;
       c.MatchPairStatus = it->second.Status;
       c.MatchPartnerName = nameOf(it->second.PartnerID);
+      // Its web lock may still fail: the cards take the pair's status when it stands.
+      if (pendingWith(c.ID, it->second.PartnerID)) continue;
     }
     const std::string should = statusByPairs(c.Status, it == partners.end() ? nullptr : &it->second);
     if (should == c.Status) continue;
