@@ -206,6 +206,7 @@ export function AppShell() {
             hebrewFromDate={App.HebrewFromDate}
             findDuplicates={App.FindDuplicates}
             onOpenCard={(id) => void matching.openCard(id)}
+            changedElsewhere={card.changedElsewhere}
           />
         ) : null;
       case 'card':

@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Check, LoaderCircle, Plus, Save, Snowflake, Sun, Trash2, TriangleAlert, X } from 'lucide-react';
 import { errorText, type Candidate, type Duplicate, type FieldOptions, type Photo, type Reference } from '../../backend';
 import type { Translate } from '../../i18n';
@@ -12,7 +12,7 @@ import { fullName } from '../../components/status';
 import { numberFromInput } from './newCandidate';
 import type { Upload } from '../card/useCard';
 import { textDir } from '../../components/textDir';
-import { k } from '../../i18n';
+import { fill, k, translateRefusal } from '../../i18n';
 
 interface Props {
   t: Translate;
@@ -31,6 +31,8 @@ interface Props {
   hebrewFromDate: (date: string) => Promise<string>;
   findDuplicates: (card: Candidate) => Promise<Duplicate[] | null>;
   onOpenCard: (id: number) => void;
+  /** Fields changed elsewhere since the card was opened, marked after a refused save. */
+  changedElsewhere?: string[];
 }
 
 const DUPLICATE_REASONS: Record<string, string> = {
@@ -55,6 +57,14 @@ export function CardEditor(props: Props) {
   const [photoIndex, setPhotoIndex] = useState(-1);
   const saved = card.id !== 0;
   const birthDate = card.birthDate ?? '';
+  const marked = new Set(props.changedElsewhere ?? []);
+  // Each field's label by its key, to name the marked fields above the form.
+  const labels = useRef<Record<string, string>>({});
+  const label = (key: string, text: string) => {
+    labels.current[key] = t(text);
+    return t(text);
+  };
+  const markedLabels = [...marked].map((key) => labels.current[key] ?? key);
 
   useEffect(() => {
     if (birthDate === '') {
@@ -85,12 +95,12 @@ export function CardEditor(props: Props) {
     try {
       await onSave(card);
     } catch (err) {
-      setSaveError(errorText(err));
+      setSaveError(translateRefusal(errorText(err), t));
     }
   };
 
-  const text = (key: TextKey, label: string, opts: { list?: string; placeholder?: string; ltr?: boolean; wide?: boolean } = {}) => (
-    <Field label={t(label)} wide={opts.wide}>
+  const text = (key: TextKey, text: string, opts: { list?: string; placeholder?: string; ltr?: boolean; wide?: boolean } = {}) => (
+    <Field label={label(key, text)} wide={opts.wide} changed={marked.has(key)}>
       <input
         name={key}
         value={(card[key] as string | undefined) ?? ''}
@@ -101,8 +111,14 @@ export function CardEditor(props: Props) {
       />
     </Field>
   );
-  const area = (key: TextKey, label: string, opts: { wide?: boolean; full?: boolean; hint?: string } = {}) => (
-    <Field label={t(label)} wide={opts.wide} full={opts.full} hint={opts.hint ? t(opts.hint) : undefined}>
+  const area = (key: TextKey, text: string, opts: { wide?: boolean; full?: boolean; hint?: string } = {}) => (
+    <Field
+      label={label(key, text)}
+      wide={opts.wide}
+      full={opts.full}
+      hint={opts.hint ? t(opts.hint) : undefined}
+      changed={marked.has(key)}
+    >
       <textarea
         name={key}
         dir={textDir(card[key] as string | undefined)}
@@ -112,8 +128,8 @@ export function CardEditor(props: Props) {
       />
     </Field>
   );
-  const num = (key: NumberKey, label: string) => (
-    <Field label={t(label)}>
+  const num = (key: NumberKey, text: string) => (
+    <Field label={label(key, text)} changed={marked.has(key)}>
       <input
         type="number"
         name={key}
@@ -122,13 +138,13 @@ export function CardEditor(props: Props) {
       />
     </Field>
   );
-  const tags = (key: TextKey, label: string, list: string, placeholder: string, hint?: string) => (
-    <Field label={t(label)} group>
+  const tags = (key: TextKey, text: string, list: string, placeholder: string, hint?: string) => (
+    <Field label={label(key, text)} group changed={marked.has(key)}>
       <TagInput
         value={(card[key] as string | undefined) ?? ''}
         onChange={(v) => setText(key, v)}
         listId={list}
-        label={t(label)}
+        label={t(text)}
         placeholder={t(placeholder)}
         hint={hint ? t(hint) : undefined}
       />
@@ -166,6 +182,11 @@ export function CardEditor(props: Props) {
           </AsyncButton>
         </div>
         {saveError ? <div className="save-error">{saveError}</div> : null}
+        {marked.size > 0 ? (
+          <div className="changed-elsewhere-note" role="status">
+            {fill(t('card.changed_elsewhere_fields'), { fields: markedLabels.join(', ') })}
+          </div>
+        ) : null}
       </div>
       {duplicates.length > 0 ? (
         <div className="duplicate-warning" role="status">
@@ -188,13 +209,13 @@ export function CardEditor(props: Props) {
           {text('firstName', k('First name'))}
           {text('lastName', k('Last name'))}
           {text('nickname', k('Nickname'))}
-          <Field label={t('Gender')}>
+          <Field label={label('gender', 'Gender')} changed={marked.has('gender')}>
             <select name="gender" value={card.gender} onChange={(e) => setText('gender', e.target.value)}>
               <option value="male">{t('Male')}</option>
               <option value="female">{t('Female')}</option>
             </select>
           </Field>
-          <Field label={t('Birth date')}>
+          <Field label={label('birthDate', 'Birth date')} changed={marked.has('birthDate')}>
             <DateInput name="birthDate" value={birthDate} placeholder={t('Date format')} onChange={(iso) => setText('birthDate', iso)} />
           </Field>
           <Field label={t('Hebrew date')}>
@@ -249,7 +270,7 @@ export function CardEditor(props: Props) {
           {area('wantNotes', k('Want notes'), { full: true })}
         </Section>
 
-        <Section title={t('References')} full>
+        <Section title={label('references', 'References')} full changed={marked.has('references')}>
           <div className="refs">
             {refs.map((r, i) => (
               <div className="ref-row" key={i}>
@@ -340,9 +361,9 @@ function UploadList({ t, uploads }: { t: Translate; uploads: Upload[] }) {
   );
 }
 
-function Section({ title, children, full }: { title: string; children: ReactNode; full?: boolean }) {
+function Section({ title, children, full, changed }: { title: string; children: ReactNode; full?: boolean; changed?: boolean }) {
   return (
-    <section className={`panel section ${full ? 'full' : ''}`}>
+    <section className={`panel section ${full ? 'full' : ''}${changed ? ' changed-elsewhere' : ''}`}>
       <h2>{title}</h2>
       <div className="grid">{children}</div>
     </section>
@@ -351,8 +372,16 @@ function Section({ title, children, full }: { title: string; children: ReactNode
 
 // A field holding several controls (the chips' buttons) must not be a label: a click on the
 // label's text would press the first button inside it.
-function Field(props: { label: string; children: ReactNode; wide?: boolean; full?: boolean; hint?: string; group?: boolean }) {
-  const cls = props.full ? 'field full' : props.wide ? 'field wide' : 'field';
+function Field(props: {
+  label: string;
+  children: ReactNode;
+  wide?: boolean;
+  full?: boolean;
+  hint?: string;
+  group?: boolean;
+  changed?: boolean;
+}) {
+  const cls = (props.full ? 'field full' : props.wide ? 'field wide' : 'field') + (props.changed ? ' changed-elsewhere' : '');
   const body = (
     <>
       <span>{props.label}</span>

@@ -1,7 +1,7 @@
 import { useMemo, useState } from 'react';
 import { Pencil, Trash2 } from 'lucide-react';
-import type { Meeting } from '../../backend';
-import { countText, type Translate } from '../../i18n';
+import { errorText, type Meeting } from '../../backend';
+import { countText, translateRefusal, type Translate } from '../../i18n';
 import { AsyncButton } from '../../components/AsyncButton';
 import { BackArrow } from '../../components/BackArrow';
 import { DateInput, TimeInput } from '../../components/DateInput';
@@ -10,6 +10,9 @@ import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
 import {
+  MEETING_CHANGED_ELSEWHERE,
+  MeetingRefused,
+  rebaseDraft,
   draftFromMeeting,
   emptyDraft,
   formatMeetingTime,
@@ -37,6 +40,7 @@ interface Props {
 /** One pair's meetings: the editor, the list and the buttons that end the match. */
 export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, onInterested, onDrop, onDeletePair }: Props) {
   const [draft, setDraft] = useState<MeetingDraft>(emptyDraft);
+  const [refusal, setRefusal] = useState('');
   const [sort, setSort] = useState<SortState>({ column: 'when', dir: 'desc' });
   const meetings = open?.meetings;
   const sorted = useMemo(() => sortRows(meetings ?? [], sort.column, sort.dir, meetingExtractors), [meetings, sort]);
@@ -58,9 +62,18 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
   const when = splitWhen(draft.when);
   const save = () =>
     onSaveMeeting(meetingFromDraft(draft, pair.id)).then(
-      () => setDraft(emptyDraft),
       () => {
+        setDraft(emptyDraft);
+        setRefusal('');
+      },
+      (err: unknown) => {
         // The editor keeps what was typed, so the matchmaker can try again.
+        const message = errorText(err);
+        setRefusal(translateRefusal(message, t));
+        if (err instanceof MeetingRefused) {
+          setDraft(rebaseDraft(draft, err));
+          if (message === MEETING_CHANGED_ELSEWHERE) setRefusal(`${translateRefusal(message, t)}. ${t('meetings.changed_elsewhere')}`);
+        }
       },
     );
   const header = (column: string, label: string) => <SortableHeader column={column} label={t(label)} sort={sort} onSort={setSort} />;
@@ -129,6 +142,11 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
               {t('Save meeting')}
             </AsyncButton>
           </div>
+          {refusal ? (
+            <div className="save-error" role="alert">
+              {refusal}
+            </div>
+          ) : null}
         </section>
         <section className="panel meeting-list">
           {sorted.length === 0 ? (
@@ -156,7 +174,10 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
                       </td>
                       <td>{formatMeetingTime(m.startAt)}</td>
                       <td className="c-actions">
-                        <button type="button" className="btn small" onClick={() => setDraft(draftFromMeeting(m))}>
+                        <button type="button" className="btn small" onClick={() => {
+                            setDraft(draftFromMeeting(m));
+                            setRefusal('');
+                          }}>
                           <Pencil size={14} /> {t('Edit')}
                         </button>
                         <AsyncButton className="btn small danger" icon={<Trash2 size={14} />} onRun={() => onDeleteMeeting(m.id)}>
