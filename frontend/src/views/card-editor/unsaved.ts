@@ -63,7 +63,9 @@ export function hasUnsavedChanges(original: Candidate | null, edited: Candidate 
  * the backend owns comes from the stored card, what was typed stays.
  */
 export function keepTyped(edited: Candidate, stored: Candidate): Candidate {
-  return { ...edited, status: stored.status, photos: stored.photos, updatedAt: stored.updatedAt, version: stored.version };
+  // The version stays the one the rest of the card was read at: a save then merges with
+  // whatever else changed meanwhile instead of writing over it.
+  return { ...edited, status: stored.status, photos: stored.photos, updatedAt: stored.updatedAt };
 }
 
 function differs(a: Record<string, unknown>, b: Record<string, unknown>, key: string): boolean {
