@@ -287,6 +287,7 @@ export function AppShell() {
             onOpenCard={(id) => void matching.openCard(id)}
             invalidFields={card.invalidFields}
             onValidity={card.markInvalid}
+            changedElsewhere={card.changedElsewhere}
           />
         ) : null;
       case 'card':

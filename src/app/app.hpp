@@ -222,6 +222,11 @@ class App {
   // Held by every workflow step while it checks and writes (never across a web call), and
   // by the other writers of a card's match status, so pairs and cards move together.
   std::mutex workflowMu_;
+  // Cards of a StartMeetings whose web lock is still unanswered, each with its partner; under
+  // workflowMu_. Their pair row already blocks other matches, but it must not give the cards
+  // their new status before the lock stands.
+  std::map<std::int64_t, std::int64_t> pendingPartners_;
+  bool pendingWith(std::int64_t candidateID, std::int64_t partnerID) const;
   std::mutex syncPassMu_;  // one import pass at a time
   std::chrono::milliseconds syncPassDeadline_{std::chrono::minutes(5)};
   std::string cfgDir_;

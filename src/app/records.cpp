@@ -120,6 +120,8 @@ void App::repairFromPairs(std::vector<Row>& list) {
       c.MatchPartnerID = it->second.PartnerID;
       c.MatchPairStatus = it->second.Status;
       c.MatchPartnerName = nameOf(it->second.PartnerID);
+      // Its web lock may still fail: the cards take the pair's status when it stands.
+      if (pendingWith(c.ID, it->second.PartnerID)) continue;
     }
     const std::string should = statusByPairs(c.Status, it == partners.end() ? nullptr : &it->second);
     if (should == c.Status) continue;

@@ -1,6 +1,7 @@
 // Eight clients of one App at once, as a busy page and a sync timer would be: saves,
-// searches, deletes, photos, the match workflow, exports and import passes, interleaved at
-// random. Afterwards the file must be sound and hold everything that was acknowledged.
+// searches, deletes, photos, the match workflow, exports, import passes and saves from cards
+// opened long before (a second window), interleaved at random. Afterwards the file must be
+// sound and hold everything that was acknowledged.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <latch>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -58,6 +60,7 @@ struct Storm {
   std::vector<std::int64_t> pool;  // every card any client made, for the workflow to pick from
   std::mutex failuresMu;
   std::vector<std::string> failures;
+  std::atomic<int> staleMerged{0};
 
   Storm() {
     fs::create_directories(home.Root() / "exports");
@@ -98,8 +101,9 @@ struct Storm {
       return it->first;
     };
     int exports = 0;
+    std::optional<candidate::Candidate> opened;  // a card this client's second window holds
     for (int step = 0; step < kStepsPerClient; ++step) {
-      const int op = one(12);
+      const int op = one(13);
       try {
         if (op <= 2 || ack.cities.empty()) {  // a new card
           candidate::Candidate c;
@@ -114,6 +118,7 @@ struct Storm {
         } else if (op == 3) {  // an edit of one's own card
           const std::int64_t id = own();
           candidate::Candidate c = app->GetCandidate(id);
+          c.Base = std::make_shared<const candidate::Candidate>(c);
           c.City = "moved-" + std::to_string(step);
           app->UpsertCandidate(c);
           ack.cities[id] = c.City;
@@ -150,6 +155,17 @@ struct Storm {
           app->ExportCandidatePDF(own());
         } else if (op == 11) {
           app->SyncNow();
+        } else if (op == 12 && !opened) {
+          if (const std::int64_t id = pick(rng)) opened = app->GetCandidate(id);
+        } else if (op == 12) {
+          // Saved from what was read steps ago: only the field this window changed may change,
+          // whatever the owners, the workflow and the sync wrote since.
+          candidate::Candidate c = *opened;
+          c.Base = std::make_shared<const candidate::Candidate>(*opened);
+          c.Hobbies = "window-" + std::to_string(n) + "-" + std::to_string(step);
+          opened.reset();
+          app->UpsertCandidate(c);
+          ++staleMerged;
         }
       } catch (const std::exception& e) {
         // Refusals of the workflow, and cards that another client's deletion took away,
@@ -181,6 +197,7 @@ TEST(Storm, EightClientsAtOnceLoseNothingAndLeaveASoundFile) {
     for (auto& t : clients) t.join();
   }
   EXPECT_EQ(s.failures, std::vector<std::string>{});
+  EXPECT_GT(s.staleMerged.load(), 0) << "no save from an old read went through";
   s.app->shutdown();
 
   auto db = store::Store::Open(s.home.ConfigHome() / "kelvarinth" / "kelvarinth.db");

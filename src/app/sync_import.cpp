@@ -178,12 +178,15 @@ std::string App::applyRemoteCandidate(const syncweb::RemoteCandidate& r, std::ch
       return "skipped";
     }
 
-    candidate::Candidate card = found ? std::move(*found) : candidate::Candidate{};
+    candidate::Candidate card = found ? *found : candidate::Candidate{};
     copyProfile(r, card);
     card.ExternalID = publicId;
     card.SyncStatus = candidate::SyncFromWeb;
     card.Status = status;
     card.Photos.reset();
+    // The card as read is the base: an editor's save that came in since keeps what it wrote
+    // in the fields the site did not change.
+    if (found) card.Base = std::make_shared<const candidate::Candidate>(*found);
     if (!found) noteLocalTwin(repo, card);
     saved = repo.Upsert(std::move(card));
   }

@@ -12,6 +12,8 @@
 namespace kelvarinth::app {
 namespace {
 
+constexpr const char* kMatchEnded = "this match has already ended";
+
 bool isOneOf(const std::string& status, std::initializer_list<const char*> statuses) {
   for (const char* s : statuses) {
     if (status == s) return true;
@@ -53,9 +55,15 @@ void App::ensureNotTakenElsewhere(std::int64_t candidateID, std::int64_t except)
   }
 }
 
+bool App::pendingWith(std::int64_t candidateID, std::int64_t partnerID) const {
+  const auto it = pendingPartners_.find(candidateID);
+  return it != pendingPartners_.end() && it->second == partnerID;
+}
+
 std::string App::statusAgreeingWithPairs(std::int64_t candidateID, const std::string& status) {
   for (const auto& [partner, pairStatus] : pairRepo().BlockedPartnerIDs(candidateID, true)) {
     if (pairStatus != pairs::StatusInMeetings && pairStatus != pairs::StatusInterested) continue;
+    if (pendingWith(candidateID, partner)) continue;
     const pairs::ActivePartner running{partner, pairStatus};
     return statusByPairs(status, &running);
   }
@@ -89,15 +97,23 @@ pairs::Pair App::StartMeetings(std::int64_t a, std::int64_t b, std::int64_t scor
     ensureNotTakenElsewhere(a, b);
     ensureNotTakenElsewhere(b, a);
     stored = repo.Upsert(a, b, pairs::StatusInMeetings, score, "", "");
+    pendingPartners_[a] = b;
+    pendingPartners_[b] = a;
   }
+  const auto settled = [&] {
+    pendingPartners_.erase(a);
+    pendingPartners_.erase(b);
+  };
   try {
     lockWebCards(a, b, stored);
   } catch (...) {
     std::lock_guard lock(workflowMu_);
+    settled();
     undoPairWrite(stored, existing);
     throw;
   }
   std::lock_guard lock(workflowMu_);
+  settled();
   // A call that moved the pair on while the web answered wins: its statuses stand.
   std::string now;
   try {
@@ -180,7 +196,15 @@ void App::MarkInterested(std::int64_t pairID) {
   pairs::Pair p;
   {
     std::lock_guard lock(workflowMu_);
-    p = repo.Get(pairID);
+    try {
+      p = repo.Get(pairID);
+    } catch (const NotFound&) {
+      throw Error(meetings::kPairGone);
+    }
+    // A view opened before the pair ended must not bring it back.
+    if (!isOneOf(p.Status, {pairs::StatusSuggested, pairs::StatusInMeetings, pairs::StatusInterested})) {
+      throw Error(kMatchEnded);
+    }
     ensureNotTakenElsewhere(p.CandidateAID, p.CandidateBID);
     ensureNotTakenElsewhere(p.CandidateBID, p.CandidateAID);
     repo.SetStatus(p.ID, pairs::StatusInterested);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <functional>
 #include <latch>
 #include <mutex>
@@ -117,6 +118,16 @@ TEST(Workflow, Transitions) {
       {"reject ends meetings, frozen stays", "in_meetings", "in_meetings", "frozen", Op::Reject, "rejected", "active",
        "frozen", ""},
       {"wedding set", "in_meetings", "in_meetings", "in_meetings", Op::Interested, "interested", "engaged", "engaged", ""},
+      {"wedding set from a suggestion", "suggested", "active", "active", Op::Interested, "interested", "engaged",
+       "engaged", ""},
+      {"no wedding for a dropped pair", "dropped", "active", "active", Op::Interested, "dropped", "active", "active",
+       "this match has already ended"},
+      {"no wedding for a closed pair", "closed", "active", "active", Op::Interested, "closed", "active", "active",
+       "this match has already ended"},
+      {"no wedding for a rejected pair", "rejected", "active", "frozen", Op::Interested, "rejected", "active",
+       "frozen", "this match has already ended"},
+      {"no wedding for a deleted pair", "deleted", "active", "active", Op::Interested, "deleted", "active", "active",
+       "this match has already ended"},
       {"drop releases, frozen stays", "interested", "engaged", "frozen", Op::Drop, "dropped", "active", "frozen", ""},
       {"delete releases, married stays", "in_meetings", "in_meetings", "married", Op::Delete, "deleted", "active",
        "married", ""},
@@ -297,7 +308,7 @@ TEST(Workflow, ACardHeldByARunningPairStaysHeld) {
   s.app.StartMeetings(a, b, 60);
   s.app.RejectPair(a, c, "no", "");  // an old suggestion turned down while a meets b
   EXPECT_EQ(s.status(a), "in_meetings");
-  const std::int64_t old = s.insertPair(d, a, "dropped");
+  const std::int64_t old = s.insertPair(d, a, "suggested");
   try {
     s.app.MarkInterested(old);
     ADD_FAILURE() << "a second running pair";
@@ -312,7 +323,35 @@ TEST(Workflow, ACardHeldByARunningPairStaysHeld) {
     EXPECT_STREQ(e.what(), "Avi Levi is already in meetings with someone else");
   }
   EXPECT_EQ(s.pair(a, c)->Status, "rejected");
-  EXPECT_EQ(s.pair(a, d)->Status, "dropped");
+  EXPECT_EQ(s.pair(a, d)->Status, "suggested");
+}
+
+// While the site has not answered the lock, the pair row exists but the cards are not yet
+// taken: a search meanwhile must not give them the pair's status, or a refused lock would
+// leave them "in_meetings" with no pair.
+TEST(Workflow, APendingLockIsNotSeenByTheSearch) {
+  fakes::FakeWeb web;
+  fakes::Answer refused = fakes::Answer::Text("held", 409);
+  refused.delay = std::chrono::milliseconds(1500);
+  web.Set("POST", "/api/sync/lock.php", refused);
+  web.Set("POST", "/api/sync/push.php", fakes::Answer::Json({{"ok", true}}));
+  Started s(Deployment{web.BaseURL(), "0123456789abcdef0123456789abcdef0123456789abcdef", "", ""});
+  candidate::Candidate c;
+  c.FirstName = "Avi";
+  c.LastName = "Levi";
+  c.ExternalID = "wa";
+  const std::int64_t a = s.app.UpsertCandidate(c).ID;
+  const std::int64_t b = s.card("Batya", "Katz");
+  std::thread start([&] { EXPECT_THROW(s.app.StartMeetings(a, b, 80), Error); });
+  while (!s.pair(a, b)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto listed = s.app.SearchCandidates({});
+  for (const auto& card : listed) EXPECT_EQ(card.Status, "active") << card.FirstName;
+  EXPECT_EQ(s.status(a), "active");
+  EXPECT_EQ(s.status(b), "active");
+  start.join();
+  EXPECT_FALSE(s.pair(a, b)) << "the refused lock took its row back";
+  EXPECT_EQ(s.status(a), "active");
+  EXPECT_EQ(s.status(b), "active");
 }
 
 // Calls racing on shared cards: whatever order they land in, no card ends in two running
@@ -378,7 +417,13 @@ TEST(Workflow, ConcurrentCallsLeaveEveryCardInOneRunningPairAtMost) {
 
 TEST(Workflow, PairOperationsOnAMissingRowAreNotFound) {
   Started s;
-  for (auto op : {Op::Interested, Op::Drop, Op::Delete}) EXPECT_THROW(run(s, op, 0, 0, 4242), NotFound);
+  for (auto op : {Op::Drop, Op::Delete}) EXPECT_THROW(run(s, op, 0, 0, 4242), NotFound);
+  try {
+    run(s, Op::Interested, 0, 0, 4242);
+    ADD_FAILURE() << "a pair that is gone was marked";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "this match no longer exists");
+  }
   EXPECT_THROW(s.app.GetPair(4242), NotFound);
   EXPECT_EQ(s.app.ListActivePairs(), std::vector<pairs::Pair>{});
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +84,8 @@ struct Candidate {
   std::string SyncStatus;    // "local_only" | "from_web"
   std::string CreatedAt;
   std::string UpdatedAt;
+  // Renewed by every write of the card; 0 in a card from a caller that does not know it.
+  std::int64_t Version = 0;
 
   std::int64_t Age = 0;        // whole Gregorian years
   std::int64_t HebrewAge = 0;  // whole Hebrew years
@@ -92,6 +95,9 @@ struct Candidate {
   std::int64_t MatchPartnerID = 0;                   // search only
   std::string MatchPartnerName;                      // search only
   std::string MatchPairStatus;                       // search only
+  // The card as the editor loaded it, sent with a save ("base") so that a save made from an
+  // older version can keep what was written since in the fields the editor left alone.
+  std::shared_ptr<const Candidate> Base;
 
   bool operator==(const Candidate&) const = default;
 };

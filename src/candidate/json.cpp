@@ -82,6 +82,7 @@ void eachScalar(Card& c, Visit&& v) {
   v("syncStatus", c.SyncStatus);
   v("createdAt", c.CreatedAt);
   v("updatedAt", c.UpdatedAt);
+  v("version", c.Version);
   v("age", c.Age);
   v("hebrewAge", c.HebrewAge);
   v("hebrewBirthLabel", c.HebrewBirthLabel);
@@ -143,6 +144,11 @@ void from_json(const json& j, Candidate& c) {
   f.Get("matchPartnerId", c.MatchPartnerID);
   f.Get("matchPartnerName", c.MatchPartnerName);
   f.Get("matchPairStatus", c.MatchPairStatus);
+  if (const auto it = j.find("base"); it != j.end() && !it->is_null()) {
+    Candidate base = it->get<Candidate>();
+    base.Base.reset();
+    c.Base = std::make_shared<const Candidate>(std::move(base));
+  }
 }
 
 void to_json(json& j, const SearchFilter& s) {

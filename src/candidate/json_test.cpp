@@ -34,10 +34,10 @@ TEST(CandidateJsonTest, EveryKeyRoundTrips) {
   c.MatchPartnerName = "Dan";
   c.MatchPairStatus = "in_meetings";
   const json j = c;
-  EXPECT_EQ(j.size(), 54u);
+  EXPECT_EQ(j.size(), 55u);
   for (const char* key : {"id", "firstName", "lastName", "birthHy", "heightCm", "kehillah", "wantKehillah",
                           "privateNotes", "shadchanNotes", "externalId", "syncStatus", "createdAt", "updatedAt",
-                          "age", "hebrewAge", "hebrewBirthLabel", "references", "photos", "matchPartnerId"}) {
+                          "version", "age", "hebrewAge", "hebrewBirthLabel", "references", "photos", "matchPartnerId"}) {
     EXPECT_TRUE(j.contains(key)) << key;
   }
   EXPECT_EQ(j["references"][0]["sortOrder"], 0);

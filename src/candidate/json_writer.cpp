@@ -155,6 +155,7 @@ void appendCard(std::string& out, const Candidate& c) {
   o.Member("style", c.Style);
   o.Member("syncStatus", c.SyncStatus);
   o.Member("updatedAt", c.UpdatedAt);
+  o.Member("version", c.Version);
   o.Member("wantAgeMax", c.WantAgeMax);
   o.Member("wantAgeMin", c.WantAgeMin);
   o.Member("wantCommunity", c.WantCommunity);

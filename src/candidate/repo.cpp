@@ -2,9 +2,11 @@
 #include "candidate/trim.hpp"
 
 #include <SQLiteCpp/Statement.h>
+#include <nlohmann/json.hpp>
 
 #include "candidate/columns.hpp"
 #include "candidate/dates.hpp"
+#include "revision/merge.hpp"
 
 namespace kelvarinth::candidate {
 
@@ -67,6 +69,50 @@ std::vector<Reference> listRefs(SQLite::Database& db, std::int64_t id) {
   return out;
 }
 
+Candidate readCard(SQLite::Database& db, std::int64_t id) {
+  SQLite::Statement q(db, std::string("SELECT ") + kCardColumns + " FROM candidates WHERE id=?");
+  q.bind(1, id);
+  if (!q.executeStep()) throw NotFound();
+  Candidate c = scanCandidate(q);
+  c.References = listRefs(db, c.ID);
+  return c;
+}
+
+// A card as the merge compares it: references by what they say, not by their row numbers,
+// which every save renews.
+nlohmann::json mergeView(const Candidate& c) {
+  nlohmann::json j = c;
+  nlohmann::json refs = nlohmann::json::array();
+  for (const auto& r : c.References) refs.push_back({r.Name, r.Phone, r.Note});
+  j["references"] = std::move(refs);
+  return j;
+}
+
+// A save made from an older version of the card: the fields its editor changed are laid over
+// the stored card, as long as nobody else changed them to something else meanwhile.
+Candidate mergeStale(const Candidate& mine, const Candidate& stored) {
+  if (!mine.Base) throw revision::Conflict(kChangedElsewhere);
+  const nlohmann::json mineView = mergeView(mine);
+  revision::Merged m = revision::MergeFields(
+      mineView, mergeView(*mine.Base), mergeView(stored),
+      {"firstName",     "lastName",       "nickname",      "gender",      "birthDate",     "birthHy",
+       "birthHm",       "birthHd",        "phone",         "phone2",      "email",         "city",
+       "address",       "community",      "kehillah",      "religiosity", "style",         "school",
+       "education",     "occupation",     "workplace",     "fatherName",  "motherName",    "siblingsCount",
+       "familyBackground", "parentsCity", "heightCm",      "appearance",  "hobbies",       "personality",
+       "health",        "wantAgeMin",     "wantAgeMax",    "wantCommunity", "wantKehillah", "wantEducation",
+       "wantOccupation", "wantNotes",     "status",        "shadchanNotes", "privateNotes", "externalId",
+       "syncStatus",    "references"});
+  if (!m.Conflicts.empty()) throw revision::Conflict(kChangedElsewhere);
+  const bool ownReferences = m.Record["references"] == mineView["references"];
+  m.Record.erase("references");
+  m.Record.erase("base");
+  Candidate merged = m.Record.get<Candidate>();
+  merged.References = ownReferences ? mine.References : stored.References;
+  merged.Version = stored.Version;
+  return merged;
+}
+
 }  // namespace
 
 Candidate scanCandidate(SQLite::Statement& q) {
@@ -94,6 +140,7 @@ Candidate scanCandidate(SQLite::Statement& q) {
                          &c.UpdatedAt}) {
     text(*s);
   }
+  number(c.Version);
   return c;
 }
 
@@ -121,6 +168,14 @@ void prepareForWrite(Candidate& c) {
 
 std::int64_t writeCard(StatementCache& statements, Candidate& c, const std::string& now) {
   SQLite::Database& db = statements.Db();
+  // A card read before another write keeps that write in the fields it left alone.
+  if (c.ID != 0 && c.Version != 0) {
+    const Candidate stored = readCard(db, c.ID);
+    if (stored.Version != c.Version) {
+      c = mergeStale(c, stored);
+      fillHebrewBirth(c);
+    }
+  }
   if (c.ID != 0) {
     c.UpdatedAt = now;
     SQLite::Statement& q = statements(kUpdateSQL);
@@ -193,14 +248,7 @@ void Repo::InOneTransaction(const std::function<void(Batch&)>& fn) {
 }
 
 Candidate Repo::Get(std::int64_t id) {
-  Candidate c = db_.With([&](SQLite::Database& db) {
-    SQLite::Statement q(db, std::string("SELECT ") + kCardColumns + " FROM candidates WHERE id=?");
-    q.bind(1, id);
-    if (!q.executeStep()) throw NotFound();
-    Candidate c = scanCandidate(q);
-    c.References = listRefs(db, c.ID);
-    return c;
-  });
+  Candidate c = db_.With([&](SQLite::Database& db) { return readCard(db, id); });
   enrich(c, TodayAt(clock_()));
   return c;
 }

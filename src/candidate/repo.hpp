@@ -42,6 +42,9 @@ struct Duplicate {
 void to_json(nlohmann::json& j, const Duplicate& d);
 inline constexpr std::size_t kMaxDuplicates = 10;
 
+// The refusal of a save made from an older version of a card that cannot be merged.
+inline constexpr const char* kChangedElsewhere = "this card was changed elsewhere since you opened it";
+
 // Cards in the tables candidates and references_tbl. Every card it reads carries its ages
 // and Hebrew label computed for the local day of the clock. Errors: NotFound for a missing
 // card, store::DbError for SQLite's failures.
@@ -50,7 +53,11 @@ class Repo {
   explicit Repo(store::Store& db, store::Clock clock = store::SystemClock());
 
   // Writes the card and its references in one transaction and returns it read back with Get.
-  // ID 0 inserts; any other ID updates that card (NotFound when it does not exist).
+  // ID 0 inserts; any other ID updates that card (NotFound when it does not exist). A card
+  // whose Version is older than the stored one is merged field by field with the stored card
+  // through its Base (what its editor left alone takes the stored value), or refused with
+  // revision::Conflict when there is no Base or both sides changed a field. Version 0 saves
+  // the card as sent.
   Candidate Upsert(Candidate c);
 
   // Several cards read and written in one transaction, each write as Upsert makes it.

@@ -83,7 +83,7 @@ void Repo::refreshSearchCopies() {
 
 namespace {
 
-// The cards that share a key with the bound ones, with their keys (columns 46-49).
+// The cards that share a key with the bound ones, with their keys (columns 47-50).
 const std::string& duplicatesSQL() {
   static const std::string sql = std::string("SELECT ") + kCardColumns +
                                  ", s.phone_a, s.phone_b, s.email_key, s.name_key FROM candidate_search s "
@@ -91,6 +91,15 @@ const std::string& duplicatesSQL() {
                                  "WHERE (s.phone_a IN (?1, ?2) OR s.phone_b IN (?1, ?2) OR s.email_key = ?3 "
                                  "OR s.name_key = ?4) AND id != ?5";
   return sql;
+}
+
+// Birth dates are days: one written with a time of day ("1995-03-14T00:00:00") is that day.
+bool sameDay(std::string_view a, std::string_view b) {
+  const std::string x = TrimSpace(a), y = TrimSpace(b);
+  if (x.empty() || y.empty()) return false;
+  const auto dx = parseISO(x), dy = parseISO(y);
+  if (dx && dy) return *dx == *dy;
+  return x == y;
 }
 
 bool noKeys(const DuplicateKeys& k) { return k.PhoneA.empty() && k.PhoneB.empty() && k.Email.empty() && k.Name.empty(); }
@@ -112,12 +121,12 @@ std::vector<Duplicate> Repo::duplicatesOf(SQLite::Statement& q, const Candidate&
     Duplicate d;
     d.Candidate = scanCandidate(q);
     const auto text = [&](int column) { return q.getColumn(column).isNull() ? std::string() : q.getColumn(column).getString(); };
-    const std::string phoneA = text(46), phoneB = text(47), email = text(48), name = text(49);
+    const std::string phoneA = text(47), phoneB = text(48), email = text(49), name = text(50);
     const auto samePhone = [&](const std::string& p) { return !p.empty() && (p == phoneA || p == phoneB); };
     if (samePhone(keys.PhoneA) || samePhone(keys.PhoneB)) d.Reasons.emplace_back("phone");
     if (!keys.Email.empty() && keys.Email == email) d.Reasons.emplace_back("email");
     if (!keys.Name.empty() && keys.Name == name) {
-      const bool sameBirth = !birth.empty() && birth == TrimSpace(d.Candidate.BirthDate);
+      const bool sameBirth = sameDay(birth, d.Candidate.BirthDate);
       d.Reasons.emplace_back(sameBirth ? "name_birth" : "name");
     }
     if (d.Reasons.empty()) continue;

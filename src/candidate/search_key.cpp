@@ -40,14 +40,17 @@ std::string digitsOf(std::string_view s) {
 }
 
 // The country code becomes the trunk prefix; `international` says the text was written with
-// + or 00, where a leading 972 can only be the country code.
+// + or 00, where a leading 972 can only be the country code. A trunk 0 written after the
+// country code anyway ("+972 (0)50...", "+972-050...") is the same prefix, not a second one.
 std::string localForm(std::string digits, bool international) {
   if (digits.starts_with("00")) {
     digits.erase(0, 2);
     international = true;
   }
-  if (digits.starts_with("972") && (international || digits.size() >= 11)) return "0" + digits.substr(3);
-  return digits;
+  if (!digits.starts_with("972") || !(international || digits.size() >= 11)) return digits;
+  std::string_view national = std::string_view(digits).substr(3);
+  if (national.starts_with('0')) national.remove_prefix(1);
+  return "0" + std::string(national);
 }
 
 std::string collapsedFold(std::string_view s) {

@@ -44,11 +44,14 @@ TEST(SearchKeyTest, FormsOfTextAndPhones) {
   const std::pair<const char*, const char*> phones[] = {
       {"050-123-4567", "0501234567"}, {"+972 50 123 4567", "0501234567"}, {"00972-50-1234567", "0501234567"},
       {"972501234567", "0501234567"}, {"(02) 123-4567", "021234567"},     {"9725", "9725"},
+      {"+972 (0)50-123-4567", "0501234567"}, {"+972-050-1234567", "0501234567"},
+      {"00972 (0)2 123 4567", "021234567"},
   };
   for (const auto& [in, want] : phones) EXPECT_EQ(PhoneDigits(in), want) << in;
   const std::pair<const char*, const char*> queries[] = {
       {"0501234567", "0501234567"}, {"+972 50 123", "050123"}, {"(050) 12", "05012"},
       {"050 x", ""},                {"12", ""},                {"972", "972"},
+      {"+972 (0)50-123", "050123"},
   };
   for (const auto& [in, want] : queries) EXPECT_EQ(QueryPhoneDigits(in), want) << in;
 }
@@ -79,6 +82,8 @@ TEST(SearchTextTest, QueriesAsAMatchmakerTypesThem) {
       {"upper-case query", "\xC3\x89MILE DUBOIS", {emile.ID}},
       {"phone without dashes", "0501234567", {yosef.ID}},
       {"phone with the country code", "+972 50 123 4567", {yosef.ID}},
+      {"country code and the trunk 0 in parentheses", "+972 (0)50-123-4567", {yosef.ID}},
+      {"country code and the trunk 0 both written", "+972-052-7654321", {niqqud.ID}},
       {"local phone for an international card", "052-7654321", {niqqud.ID}},
       {"phone in parentheses", "(03) 555-1234", {emile.ID}},
       {"pasted no-break spaces", "\xC2\xA0" "Berg\xE2\x80\xAF", {nbsp.ID}},
@@ -202,6 +207,9 @@ TEST(FindDuplicatesTest, ReasonsStrongestFirst) {
   const auto byAll = add("\xD7\x99\xD7\x95\xD7\xA1\xD7\xA3", "\xD7\x9B\xD7\x94\xD7\x9F", "1995-03-01", "050-1234567", "",
                          "yosef@example.com");
   add("\xD7\x99\xD7\x95\xD7\xA1\xD7\xA3", "\xD7\x9C\xD7\x95\xD7\x99", "1995-03-01", "050-7654321", "", "");  // unrelated
+  const auto byTrunk = add("Third", "Person", "", "+972 (0)50-123-4567", "", "");
+  const auto byBirthWithTime = add("\xD7\x99\xD7\x95\xD7\xA1\xD7\xA3", "\xD7\x9B\xD7\x94\xD7\x9F",
+                                   "1995-03-01T00:00:00", "", "", "");
 
   Candidate editing = make("\xD7\x99\xD7\x95\xD7\xA1\xD7\xA3", "\xD7\x9B\xD7\x94\xD7\x9F", "0501234567");
   editing.BirthDate = "1995-03-01";
@@ -212,8 +220,10 @@ TEST(FindDuplicatesTest, ReasonsStrongestFirst) {
   const decltype(got) want = {
       {byAll, {"phone", "email", "name_birth"}},
       {byPhone2, {"phone"}},
+      {byTrunk, {"phone"}},
       {byEmail, {"email"}},
       {byNameBirth, {"name_birth"}},
+      {byBirthWithTime, {"name_birth"}},
       {byName, {"name"}},
   };
   EXPECT_EQ(got, want);

@@ -12,7 +12,7 @@ void to_json(json& j, const Meeting& m) {
   j = json{{"id", m.ID},           {"matchPairId", m.MatchPairID}, {"title", m.Title},
            {"body", m.Body},       {"startAt", m.StartAt},         {"endAt", m.EndAt},
            {"color", m.Color},     {"status", m.Status},           {"createdAt", m.CreatedAt},
-           {"updatedAt", m.UpdatedAt}};
+           {"updatedAt", m.UpdatedAt}, {"version", m.Version}};
 }
 
 void from_json(const json& j, Meeting& m) {
@@ -28,6 +28,12 @@ void from_json(const json& j, Meeting& m) {
   f.Get("status", m.Status);
   f.Get("createdAt", m.CreatedAt);
   f.Get("updatedAt", m.UpdatedAt);
+  f.Get("version", m.Version);
+  if (const auto it = j.find("base"); it != j.end() && !it->is_null()) {
+    Meeting base = it->get<Meeting>();
+    base.Base.reset();
+    m.Base = std::make_shared<const Meeting>(std::move(base));
+  }
 }
 
 }  // namespace kelvarinth::meetings

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -21,12 +22,16 @@ struct Meeting {
   std::string Status;
   std::string CreatedAt;
   std::string UpdatedAt;
+  std::int64_t Version = 0;  // renewed by every write; 0 from a caller that does not know it
+  // The meeting as the editor loaded it ("base"), sent with a save so that a save made from an
+  // older version keeps what was written since in the fields the editor left alone.
+  std::shared_ptr<const Meeting> Base;
 
   bool operator==(const Meeting&) const = default;
 };
 
 // Keys "id", "matchPairId", "title", "body", "startAt", "endAt", "color", "status",
-// "createdAt", "updatedAt". Decoding: a missing key or null is the zero value; a value of
+// "createdAt", "updatedAt", "version"; "base" is read only. Decoding: a missing key or null is the zero value; a value of
 // another type throws Error("<key>: expected <type>").
 void to_json(nlohmann::json& j, const Meeting& m);
 void from_json(const nlohmann::json& j, Meeting& m);

@@ -72,10 +72,7 @@ TEST(MeetingsRepo, UpdateNeverMovesTheMeetingToAnotherPair) {
   EXPECT_EQ(stored[0].CreatedAt, "2024-05-01T15:30:00Z");
   EXPECT_EQ(stored[0].UpdatedAt, "2024-05-01T16:30:00Z");
 
-  Meeting ghost = m;
-  ghost.ID = m.ID + 100;
-  EXPECT_NO_THROW(f.repo.Upsert(ghost)) << "an identifier without a row changes nothing";
-  EXPECT_EQ(f.repo.ListByPair(f.pairA).size(), 1u);
+  EXPECT_EQ(saved.MatchPairID, f.pairA) << "what comes back is the row as stored";
 }
 
 TEST(MeetingsRepo, ListSortsByStartAndDeleteRemoves) {
@@ -100,7 +97,75 @@ TEST(MeetingsRepo, FollowTheirPairRow) {
   EXPECT_EQ(f.repo.ListByPair(f.pairA).size(), 1u);
   f.pairs.HardDelete(f.pairB);
   EXPECT_TRUE(f.repo.ListByPair(f.pairB).empty());
-  EXPECT_THROW(f.add(f.pairB, "orphan", ""), store::DbError) << "the pair must exist";
+}
+
+// Two editors of one pair's meetings: the second saves from what it read before the first
+// wrote. What the second did not change keeps the first's work; a real clash, a meeting that
+// is gone or a pair that is gone is refused in words, and nothing is written.
+TEST(MeetingsRepo, AStaleSaveKeepsWhatWasWrittenSince) {
+  struct Case {
+    const char* name;
+    void (*elsewhere)(Fixture&, Meeting& stored);  // the first editor's write
+    void (*edit)(Meeting&);                        // the second editor's change of its copy
+    bool sendBase;
+    const char* error;  // "" = saved
+    const char* wantTitle;
+    const char* wantBody;
+  };
+  const Case cases[] = {
+      {"different fields merge", [](Fixture& f, Meeting& m) { m.Title = "dinner"; f.repo.Upsert(m); },
+       [](Meeting& m) { m.Body = "went well"; }, true, "", "dinner", "went well"},
+      {"the same field clashes", [](Fixture& f, Meeting& m) { m.Title = "dinner"; f.repo.Upsert(m); },
+       [](Meeting& m) { m.Title = "lunch"; }, true, kMeetingChanged, "dinner", ""},
+      {"a stale save without its base", [](Fixture& f, Meeting& m) { m.Title = "dinner"; f.repo.Upsert(m); },
+       [](Meeting& m) { m.Body = "went well"; }, false, kMeetingChanged, "dinner", ""},
+      {"deleted elsewhere", [](Fixture& f, Meeting& m) { f.repo.Delete(m.ID); },
+       [](Meeting& m) { m.Body = "went well"; }, true, kMeetingGone, nullptr, nullptr},
+      {"its pair removed for good", [](Fixture& f, Meeting&) { f.pairs.HardDelete(f.pairA); },
+       [](Meeting& m) { m.ID = 0; }, false, kPairGone, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    const Meeting opened = f.add(f.pairA, "coffee", "2024-05-02T18:00:00.000Z");
+    Meeting first = opened;
+    c.elsewhere(f, first);
+    Meeting second = opened;
+    c.edit(second);
+    if (c.sendBase) second.Base = std::make_shared<const Meeting>(opened);
+    std::string error;
+    try {
+      f.repo.Upsert(second);
+    } catch (const Error& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.error);
+    const auto stored = f.repo.ListByPair(f.pairA);
+    if (!c.wantTitle) {
+      EXPECT_TRUE(stored.empty());
+      continue;
+    }
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].Title, c.wantTitle);
+    EXPECT_EQ(stored[0].Body, c.wantBody);
+  }
+}
+
+TEST(MeetingsRepo, EveryWriteRenewsTheVersionAndAnOlderCallerOverwrites) {
+  Fixture f;
+  Meeting m = f.add(f.pairA, "coffee", "");
+  EXPECT_EQ(m.Version, 1);
+  m.Title = "dinner";
+  m = f.repo.Upsert(m);
+  EXPECT_EQ(m.Version, 2);
+  f.db->With([&](SQLite::Database& db) { db.exec("UPDATE meetings SET body = 'by hand'"); });
+  Meeting old = m;
+  old.Version = 0;  // a caller that knows nothing of versions saves as it always did
+  old.Title = "lunch";
+  const Meeting saved = f.repo.Upsert(old);
+  EXPECT_EQ(saved.Title, "lunch");
+  EXPECT_EQ(saved.Body, "");
+  EXPECT_EQ(saved.Version, 4);
 }
 
 TEST(MeetingJson, KeysAndTypes) {
@@ -109,7 +174,7 @@ TEST(MeetingJson, KeysAndTypes) {
   EXPECT_EQ(m, (Meeting{.ID = 4, .MatchPairID = 2, .Title = "t", .StartAt = "s"}));
   const json j = m;
   for (const char* key : {"id", "matchPairId", "title", "body", "startAt", "endAt", "color", "status", "createdAt",
-                          "updatedAt"}) {
+                          "updatedAt", "version"}) {
     EXPECT_TRUE(j.contains(key)) << key;
   }
   try {

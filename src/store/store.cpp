@@ -210,6 +210,24 @@ CREATE TABLE IF NOT EXISTS card_import_mappings (
   headers TEXT PRIMARY KEY,
   mapping TEXT NOT NULL DEFAULT '[]'
 );)sql",
+    // A revision number per card and per meeting, so that a save made from an older read is
+    // noticed instead of undoing what was written since. The triggers bump it on every
+    // update whoever writes (the workflow, the import, the sqlite3 shell); an update that sets
+    // the number itself is left as it is.
+    "ALTER TABLE candidates ADD COLUMN version INTEGER NOT NULL DEFAULT 1",
+    "ALTER TABLE meetings ADD COLUMN version INTEGER NOT NULL DEFAULT 1",
+    R"sql(CREATE TRIGGER IF NOT EXISTS trg_candidates_version AFTER UPDATE ON candidates
+  WHEN NEW.version = OLD.version BEGIN
+  UPDATE candidates SET version = OLD.version + 1 WHERE id = NEW.id;
+END;
+CREATE TRIGGER IF NOT EXISTS trg_meetings_version AFTER UPDATE ON meetings
+  WHEN NEW.version = OLD.version BEGIN
+  UPDATE meetings SET version = OLD.version + 1 WHERE id = NEW.id;
+END;)sql",
+    // Phones written "+972 (0)50..." were once keyed with the trunk 0 kept after the country
+    // code; their copies are worked out again.
+    R"sql(INSERT OR IGNORE INTO candidate_search_stale(candidate_id)
+  SELECT candidate_id FROM candidate_search WHERE phone_a LIKE '00%' OR phone_b LIKE '00%')sql",
 };
 
 bool alreadyDone(std::string message) {

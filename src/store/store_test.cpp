@@ -42,16 +42,18 @@ void expectCurrentSchema(SQLite::Database& db) {
                                    "idx_pairs_b", "idx_meetings_pair", "idx_cand_photos", "idx_search_phone_a",
                                    "idx_search_phone_b", "idx_search_email", "idx_search_name",
                                    "idx_candidates_external_id", "idx_import_changes"}));
-  EXPECT_EQ(names(db, "trigger"), (std::set<std::string>{"trg_search_insert", "trg_search_update", "trg_search_delete"}));
+  EXPECT_EQ(names(db, "trigger"), (std::set<std::string>{"trg_search_insert", "trg_search_update", "trg_search_delete",
+                                                           "trg_candidates_version", "trg_meetings_version"}));
   // The import's lookup by web identifier must not read the whole table.
   SQLite::Statement plan(db, "EXPLAIN QUERY PLAN SELECT id FROM candidates WHERE external_id=? LIMIT 1");
   ASSERT_TRUE(plan.executeStep());
   EXPECT_NE(plan.getColumn(3).getString().find("idx_candidates_external_id"), std::string::npos)
       << plan.getColumn(3).getString();
   auto cols = columns(db, "candidates");
-  ASSERT_EQ(cols.size(), 46u);
-  EXPECT_EQ(std::vector<std::string>(cols.end() - 3, cols.end()),
-            (std::vector<std::string>{"kehillah", "want_kehillah", "private_notes"}));
+  ASSERT_EQ(cols.size(), 47u);
+  EXPECT_EQ(std::vector<std::string>(cols.end() - 4, cols.end()),
+            (std::vector<std::string>{"kehillah", "want_kehillah", "private_notes", "version"}));
+  EXPECT_EQ(columns(db, "meetings").back(), "version");
   EXPECT_EQ(columns(db, "candidate_photos"), (std::vector<std::string>{"id", "candidate_id", "filename", "sort_order"}));
 }
 

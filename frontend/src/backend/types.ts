@@ -66,6 +66,10 @@ export interface Candidate {
   syncStatus?: string;
   createdAt?: string;
   updatedAt?: string;
+  /** Renewed by every write of the card; a save from an older one is merged or refused. */
+  version?: number;
+  /** Sent with a save only: the card as the editor loaded it, to merge a save from an older version. */
+  base?: Candidate;
   age?: number;
   hebrewAge?: number;
   hebrewBirthLabel?: string;
@@ -143,6 +147,9 @@ export interface Meeting {
   status: string;
   createdAt?: string;
   updatedAt?: string;
+  version?: number;
+  /** Sent with a save only: the meeting as the editor loaded it. */
+  base?: Meeting;
 }
 
 export interface SuggestOptions {

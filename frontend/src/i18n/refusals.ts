@@ -24,6 +24,11 @@ const KNOWN: Known[] = [
   [/^cannot pair a candidate with themselves$/, 'refusal.self_pair'],
   [/^cannot cancel pair with status /, 'refusal.cannot_cancel'],
   [/^sql: no rows in result set$/, 'refusal.not_found'],
+  [/^this card was changed elsewhere since you opened it$/, 'refusal.card_changed'],
+  [/^this meeting was changed elsewhere since you opened it$/, 'refusal.meeting_changed'],
+  [/^this meeting was deleted elsewhere$/, 'refusal.meeting_gone'],
+  [/^this match no longer exists$/, 'refusal.match_gone'],
+  [/^this match has already ended$/, 'refusal.match_ended'],
 
   // Photos.
   [/^photo too large$|^download: larger than \d+ bytes$/, 'refusal.photo_too_large'],

@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { Check, ImagePlus, LoaderCircle, Plus, Save, Snowflake, Sun, Trash2, TriangleAlert, X } from 'lucide-react';
 import { errorText, type Candidate, type Duplicate, type FieldOptions, type Photo, type Reference } from '../../backend';
 import type { Translate } from '../../i18n';
@@ -36,6 +36,8 @@ interface Props {
   /** Fields holding typed text that cannot be stored yet; Save waits until there are none. */
   invalidFields: string[];
   onValidity: (field: string, invalid: boolean) => void;
+  /** Fields changed elsewhere since the card was opened, marked after a refused save. */
+  changedElsewhere?: string[];
 }
 
 const DUPLICATE_REASONS: Record<string, string> = {
@@ -62,6 +64,14 @@ export function CardEditor(props: Props) {
   const [photoIndex, setPhotoIndex] = useState(-1);
   const saved = card.id !== 0;
   const birthDate = card.birthDate ?? '';
+  const marked = new Set(props.changedElsewhere ?? []);
+  // Each field's label by its key, to name the marked fields above the form.
+  const labels = useRef<Record<string, string>>({});
+  const label = (key: string, text: string) => {
+    labels.current[key] = t(text);
+    return t(text);
+  };
+  const markedLabels = [...marked].map((key) => labels.current[key] ?? key);
 
   useEffect(() => {
     if (birthDate === '') {
@@ -101,8 +111,8 @@ export function CardEditor(props: Props) {
     }
   };
 
-  const text = (key: TextKey, label: string, opts: { list?: string; placeholder?: string; ltr?: boolean; wide?: boolean } = {}) => (
-    <Field label={t(label)} wide={opts.wide}>
+  const text = (key: TextKey, text: string, opts: { list?: string; placeholder?: string; ltr?: boolean; wide?: boolean } = {}) => (
+    <Field label={label(key, text)} wide={opts.wide} changed={marked.has(key)}>
       <input
         name={key}
         value={(card[key] as string | undefined) ?? ''}
@@ -113,8 +123,14 @@ export function CardEditor(props: Props) {
       />
     </Field>
   );
-  const area = (key: TextKey, label: string, opts: { wide?: boolean; full?: boolean; hint?: string } = {}) => (
-    <Field label={t(label)} wide={opts.wide} full={opts.full} hint={opts.hint ? t(opts.hint) : undefined}>
+  const area = (key: TextKey, text: string, opts: { wide?: boolean; full?: boolean; hint?: string } = {}) => (
+    <Field
+      label={label(key, text)}
+      wide={opts.wide}
+      full={opts.full}
+      hint={opts.hint ? t(opts.hint) : undefined}
+      changed={marked.has(key)}
+    >
       <textarea
         name={key}
         dir={textDir(card[key] as string | undefined)}
@@ -124,8 +140,8 @@ export function CardEditor(props: Props) {
       />
     </Field>
   );
-  const num = (key: NumberKey, label: string) => (
-    <Field label={t(label)}>
+  const num = (key: NumberKey, text: string) => (
+    <Field label={label(key, text)} changed={marked.has(key)}>
       <input
         type="number"
         name={key}
@@ -134,13 +150,13 @@ export function CardEditor(props: Props) {
       />
     </Field>
   );
-  const tags = (key: TextKey, label: string, list: string, placeholder: string, hint?: string) => (
-    <Field label={t(label)} group>
+  const tags = (key: TextKey, text: string, list: string, placeholder: string, hint?: string) => (
+    <Field label={label(key, text)} group changed={marked.has(key)}>
       <TagInput
         value={(card[key] as string | undefined) ?? ''}
         onChange={(v) => setText(key, v)}
         listId={list}
-        label={t(label)}
+        label={t(text)}
         placeholder={t(placeholder)}
         hint={hint ? t(hint) : undefined}
         removeLabel={t('Remove tag')}
@@ -180,6 +196,11 @@ export function CardEditor(props: Props) {
           </AsyncButton>
         </div>
         <SaveErrors t={t} invalid={showInvalid && props.invalidFields.length > 0} error={saveError} />
+        {marked.size > 0 ? (
+          <div className="changed-elsewhere-note" role="status">
+            {fill(t('card.changed_elsewhere_fields'), { fields: markedLabels.join(', ') })}
+          </div>
+        ) : null}
       </div>
       {duplicates.length > 0 ? (
         <div className="duplicate-warning" role="status">
@@ -202,13 +223,13 @@ export function CardEditor(props: Props) {
           {text('firstName', k('First name'))}
           {text('lastName', k('Last name'))}
           {text('nickname', k('Nickname'))}
-          <Field label={t('Gender')}>
+          <Field label={label('gender', 'Gender')} changed={marked.has('gender')}>
             <select name="gender" value={card.gender} onChange={(e) => setText('gender', e.target.value)}>
               <option value="male">{t('Male')}</option>
               <option value="female">{t('Female')}</option>
             </select>
           </Field>
-          <Field label={t('Birth date')}>
+          <Field label={label('birthDate', 'Birth date')} changed={marked.has('birthDate')}>
             <DateInput
               name="birthDate"
               value={birthDate}
@@ -271,7 +292,7 @@ export function CardEditor(props: Props) {
           {area('wantNotes', k('Want notes'), { full: true })}
         </Section>
 
-        <Section title={t('References')} full>
+        <Section title={label('references', 'References')} full changed={marked.has('references')}>
           <div className="refs">
             {refs.map((r, i) => (
               <div className="ref-row" key={i}>
@@ -368,9 +389,9 @@ function UploadList({ t, uploads }: { t: Translate; uploads: Upload[] }) {
   );
 }
 
-function Section({ title, children, full }: { title: string; children: ReactNode; full?: boolean }) {
+function Section({ title, children, full, changed }: { title: string; children: ReactNode; full?: boolean; changed?: boolean }) {
   return (
-    <section className={`panel section ${full ? 'full' : ''}`}>
+    <section className={`panel section ${full ? 'full' : ''}${changed ? ' changed-elsewhere' : ''}`}>
       <h2>{title}</h2>
       <div className="grid">{children}</div>
     </section>
@@ -379,8 +400,16 @@ function Section({ title, children, full }: { title: string; children: ReactNode
 
 // A field holding several controls (the chips' buttons) must not be a label: a click on the
 // label's text would press the first button inside it.
-function Field(props: { label: string; children: ReactNode; wide?: boolean; full?: boolean; hint?: string; group?: boolean }) {
-  const cls = props.full ? 'field full' : props.wide ? 'field wide' : 'field';
+function Field(props: {
+  label: string;
+  children: ReactNode;
+  wide?: boolean;
+  full?: boolean;
+  hint?: string;
+  group?: boolean;
+  changed?: boolean;
+}) {
+  const cls = (props.full ? 'field full' : props.wide ? 'field wide' : 'field') + (props.changed ? ' changed-elsewhere' : '');
   const body = (
     <>
       <span>{props.label}</span>

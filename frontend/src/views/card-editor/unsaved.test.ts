@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Candidate } from '../../backend';
 import { editableCopy, newCandidate } from './newCandidate';
-import { editorHoldsWork, hasUnsavedChanges, keepTyped, withoutEmptyReferences } from './unsaved';
+import { editorHoldsWork, hasUnsavedChanges, keepTyped, reapplyTyped, withBase, withoutEmptyReferences } from './unsaved';
 
 const stored: Candidate = {
   ...newCandidate(),
@@ -55,5 +55,54 @@ describe('unsaved changes', () => {
   it('saves no empty reference rows', () => {
     const card = { ...stored, references: [{ name: '', phone: ' ', note: '' }, { name: 'דוד', phone: '', note: '' }] };
     expect(withoutEmptyReferences(card).references).toEqual([{ name: 'דוד', phone: '', note: '' }]);
+  });
+});
+
+describe('a save refused because the card changed elsewhere', () => {
+  const opened = editableCopy({ ...stored, version: 3 });
+
+  it('sends the card as it was opened, without photos, beside the edited one', () => {
+    const sent = withBase({ ...opened, firstName: 'אסתי' }, opened);
+    expect(sent.version).toBe(3);
+    expect(sent.base).toMatchObject({ firstName: 'אסתר', version: 3, photos: null });
+    expect(sent.photos).toBeNull();
+    expect(withBase(newCandidate(), null)).not.toHaveProperty('base');
+  });
+
+  it.each<[string, (c: Candidate) => Candidate, (c: Candidate) => Candidate, Partial<Candidate>, string[]]>([
+    [
+      'a status and a field changed there, a name typed here',
+      (c) => ({ ...c, status: 'frozen', city: 'חיפה' }),
+      (c) => ({ ...c, firstName: 'אסתי' }),
+      { status: 'frozen', city: 'חיפה', firstName: 'אסתי' },
+      ['city', 'status'],
+    ],
+    [
+      'the same field changed on both sides keeps what was typed',
+      (c) => ({ ...c, firstName: 'אסנת' }),
+      (c) => ({ ...c, firstName: 'אסתי' }),
+      { firstName: 'אסתי' },
+      ['firstName'],
+    ],
+    [
+      'references added there survive a save that did not touch them',
+      (c) => ({ ...c, references: [...(c.references ?? []), { name: 'דוד', phone: '', note: '' }] }),
+      (c) => ({ ...c, hobbies: 'שחמט' }),
+      { hobbies: 'שחמט', references: [{ id: 1, name: 'רב כהן', phone: '050', note: 'רב' }, { name: 'דוד', phone: '', note: '' }] },
+      ['references'],
+    ],
+    [
+      'an emptied number typed here stays empty',
+      (c) => ({ ...c, city: 'חיפה' }),
+      (c) => ({ ...c, heightCm: null }),
+      { heightCm: null, city: 'חיפה' },
+      ['city'],
+    ],
+  ])('%s', (_, there, here, want, changed) => {
+    const current = editableCopy({ ...there(editableCopy(stored)), version: 5, updatedAt: 'later' });
+    const { card, changedElsewhere } = reapplyTyped(opened, here(editableCopy(opened)), current);
+    expect(card).toMatchObject({ ...want, version: 5, updatedAt: 'later' });
+    expect(changedElsewhere.sort()).toEqual(changed);
+    expect(hasUnsavedChanges(current, card)).toBe(true);
   });
 });

@@ -1,10 +1,25 @@
 import type { Candidate, Reference } from '../../backend';
 
+/** The backend's refusal of a save made from an older version of the card. */
+export const CARD_CHANGED_ELSEWHERE = 'this card was changed elsewhere since you opened it';
+
 const NUMBER_KEYS = ['siblingsCount', 'heightCm', 'wantAgeMin', 'wantAgeMax'] as const;
 
 // Kept by the backend or shown beside the form, never typed into it: a difference there is not
 // the user's work.
-const NOT_TYPED = new Set(['photos', 'updatedAt', 'createdAt', 'age', 'hebrewAge', 'hebrewBirthLabel', 'birthHy', 'birthHm', 'birthHd']);
+const NOT_TYPED = new Set([
+  'photos',
+  'updatedAt',
+  'createdAt',
+  'version',
+  'base',
+  'age',
+  'hebrewAge',
+  'hebrewBirthLabel',
+  'birthHy',
+  'birthHm',
+  'birthHd',
+]);
 
 function isEmptyReference(r: Reference): boolean {
   return !(r.name ?? '').trim() && !(r.phone ?? '').trim() && !(r.note ?? '').trim();
@@ -57,5 +72,43 @@ export function editorHoldsWork(original: Candidate | null, edited: Candidate | 
  * the backend owns comes from the stored card, what was typed stays.
  */
 export function keepTyped(edited: Candidate, stored: Candidate): Candidate {
+  // The version stays the one the rest of the card was read at: a save then merges with
+  // whatever else changed meanwhile instead of writing over it.
   return { ...edited, status: stored.status, photos: stored.photos, updatedAt: stored.updatedAt };
+}
+
+function differs(a: Record<string, unknown>, b: Record<string, unknown>, key: string): boolean {
+  return JSON.stringify(a[key] ?? '') !== JSON.stringify(b[key] ?? '');
+}
+
+/**
+ * The card as a save sends it: with the card as the editor loaded it, so that the backend can
+ * keep what was written elsewhere since in the fields the user left alone. The photos stay
+ * here: the backend never saves them with the card.
+ */
+export function withBase(card: Candidate, loaded: Candidate | null): Candidate {
+  const sent = withoutEmptyReferences(card);
+  if (!loaded || !loaded.id || loaded.id !== card.id) return sent;
+  return { ...sent, photos: null, base: { ...withoutEmptyReferences(loaded), photos: null, base: undefined } };
+}
+
+/**
+ * After a save was refused because the card changed elsewhere: the current card with the
+ * user's own changes (what differs between `loaded` and `edited`) laid over it, and the fields
+ * that were changed elsewhere, for the editor to mark.
+ */
+export function reapplyTyped(loaded: Candidate, edited: Candidate, current: Candidate): { card: Candidate; changedElsewhere: string[] } {
+  const before = typedContent(loaded);
+  const mine = typedContent(edited);
+  const theirs = typedContent(current);
+  const card: Candidate = { ...current };
+  const out = card as unknown as Record<string, unknown>;
+  const typed = edited as unknown as Record<string, unknown>;
+  for (const key of new Set([...Object.keys(before), ...Object.keys(mine)])) {
+    if (differs(before, mine, key)) out[key] = typed[key];
+  }
+  const changedElsewhere = [...new Set([...Object.keys(before), ...Object.keys(theirs)])].filter(
+    (key) => key !== 'id' && differs(before, theirs, key),
+  );
+  return { card, changedElsewhere };
 }

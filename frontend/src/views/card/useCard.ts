@@ -5,7 +5,7 @@ import type { SearchStore } from '../search/useSearch';
 import type { MatchingStore } from '../matching/useMatching';
 import { editableCopy, newCandidate } from '../card-editor/newCandidate';
 import { readAsDataURL } from '../card-editor/readFile';
-import { editorHoldsWork, keepTyped, withoutEmptyReferences } from '../card-editor/unsaved';
+import { CARD_CHANGED_ELSEWHERE, editorHoldsWork, keepTyped, reapplyTyped, withBase } from '../card-editor/unsaved';
 import { decodesAsImage, photoProblem, readHead } from '../card-editor/photoCheck';
 import { askConfirm } from '../../components/ConfirmDialog';
 import { k } from '../../i18n';
@@ -34,6 +34,8 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
   const [open, setOpenState] = useState<Candidate | null>(null);
   const [uploads, setUploads] = useState<Upload[]>([]);
   const [exported, setExported] = useState('');
+  // The fields changed elsewhere since the editor opened the card, after a save was refused.
+  const [changedElsewhere, setChangedElsewhere] = useState<string[]>([]);
   // Handlers that run after awaits must see the card of now.
   const openRef = useRef(open);
   openRef.current = open;
@@ -67,6 +69,7 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
     setInvalidFields([]);
     pristineRef.current = card;
     setUploads([]);
+    setChangedElsewhere([]);
     setEdited(card);
   };
 
@@ -134,15 +137,35 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
     }
   };
 
-  /** Throws on failure: the editor shows it in its own line. */
+  /**
+   * Throws on failure: the editor shows it in its own line. When the card was changed
+   * elsewhere since it was opened, the editor gets the current card with the user's changes
+   * laid over it and the fields that changed there, and the user saves again.
+   */
   const save = async (card: Candidate) => {
-    const stored = await App.UpsertCandidate(withoutEmptyReferences(card));
+    const loaded = pristineRef.current;
+    let stored: Candidate;
+    try {
+      stored = await App.UpsertCandidate(withBase(card, loaded));
+    } catch (err) {
+      if (loaded && card.id && errorText(err) === CARD_CHANGED_ELSEWHERE) await takeCurrent(loaded, card);
+      throw err;
+    }
     pristineRef.current = null;
+    setChangedElsewhere([]);
     setOpen(stored);
     nav.show('card');
     void search.run();
     void search.loadFieldOptions();
     void matching().reloadSuggestions();
+  };
+
+  const takeCurrent = async (loaded: Candidate, card: Candidate) => {
+    const current = editableCopy(await App.GetCandidate(card.id));
+    const { card: merged, changedElsewhere: fields } = reapplyTyped(loaded, editedRef.current ?? card, current);
+    pristineRef.current = current;
+    setEdited(merged);
+    setChangedElsewhere(fields);
   };
 
   // The backend changed the stored card under the editor: take what it owns, keep what was typed.
@@ -230,6 +253,7 @@ export function useCard(nav: Nav, t: (key: string) => string, search: SearchStor
   return {
     edited,
     setEdited,
+    changedElsewhere,
     unsaved: editorHoldsWork(pristineRef.current, edited, invalidFields.length),
     invalidFields,
     markInvalid,

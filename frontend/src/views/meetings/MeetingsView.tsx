@@ -12,6 +12,9 @@ import { SortableHeader } from '../../components/SortableHeader';
 import { sortRows, type SortState } from '../../components/sortRows';
 import { fullName, pairStatusClass, pairStatusLabelKey } from '../../components/status';
 import {
+  MEETING_CHANGED_ELSEWHERE,
+  MeetingRefused,
+  rebaseDraft,
   draftFromMeeting,
   emptyDraft,
   formatMeetingTime,
@@ -43,6 +46,7 @@ interface Props {
 /** One pair's meetings: the editor, the list and the buttons that end the match. */
 export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, onInterested, onDrop, onDeletePair, onAddToCalendar, exportNotice }: Props) {
   const [draft, setDraft] = useState<MeetingDraft>(emptyDraft);
+  const [refusal, setRefusal] = useState('');
   const [sort, setSort] = useState<SortState>({ column: 'when', dir: 'desc' });
   // The date and time fields holding text that is no date or time; Save waits for them.
   const [invalid, setInvalid] = useState<string[]>([]);
@@ -70,6 +74,7 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
     setInvalid((list) => (list.includes(field) === bad ? list : bad ? [...list, field] : list.filter((f) => f !== field)));
   const save = async () => {
     setSaveError('');
+    setRefusal('');
     if (invalid.length > 0) {
       setShowInvalid(true);
       return;
@@ -80,7 +85,12 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
       setDraft(emptyDraft);
     } catch (err) {
       // The editor keeps what was typed, so the matchmaker can try again.
-      setSaveError(errorText(err));
+      const message = errorText(err);
+      setSaveError(message);
+      if (err instanceof MeetingRefused) {
+        setDraft(rebaseDraft(draft, err));
+        if (message === MEETING_CHANGED_ELSEWHERE) setRefusal(t('meetings.changed_elsewhere'));
+      }
     }
   };
   const header = (column: string, label: string) => <SortableHeader column={column} label={t(label)} sort={sort} onSort={setSort} />;
@@ -157,6 +167,11 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
               {t('Save meeting')}
             </AsyncButton>
           </div>
+          {refusal ? (
+            <div className="changed-elsewhere-note" role="status">
+              {refusal}
+            </div>
+          ) : null}
         </section>
         <section className="panel meeting-list">
           {sorted.length === 0 ? (
@@ -189,7 +204,15 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
                             {t('Add to calendar')}
                           </AsyncButton>
                         ) : null}
-                        <button type="button" className="btn small" onClick={() => setDraft(draftFromMeeting(m))}>
+                        <button
+                          type="button"
+                          className="btn small"
+                          onClick={() => {
+                            setDraft(draftFromMeeting(m));
+                            setRefusal('');
+                            setSaveError('');
+                          }}
+                        >
                           <Pencil size={14} /> {t('Edit')}
                         </button>
                         <AsyncButton className="btn small danger" icon={<Trash2 size={14} />} onRun={() => onDeleteMeeting(m.id)}>

@@ -9,6 +9,10 @@ import {
   localInputToUTC,
   meetingExtractors,
   meetingFromDraft,
+  MeetingRefused,
+  MEETING_CHANGED_ELSEWHERE,
+  MEETING_GONE,
+  rebaseDraft,
   splitWhen,
   utcToLocalInput,
 } from './meetings';
@@ -45,7 +49,13 @@ describe('meeting time', () => {
   it('survives a save and a reload unchanged', () => {
     const m = meetingFromDraft({ ...emptyDraft, title: 'בית קפה', when: '2024-05-01T20:30' }, 7);
     expect(m).toMatchObject({ matchPairId: 7, startAt: '2024-05-01T17:30:00.000Z', endAt: m.startAt });
-    expect(draftFromMeeting({ ...m, id: 3 })).toEqual({ ...emptyDraft, id: 3, title: 'בית קפה', when: '2024-05-01T20:30' });
+    expect(draftFromMeeting({ ...m, id: 3 })).toEqual({
+      ...emptyDraft,
+      id: 3,
+      title: 'בית קפה',
+      when: '2024-05-01T20:30',
+      loaded: { ...m, id: 3 },
+    });
   });
 
   it('loads a stored meeting without colour or status with the defaults', () => {
@@ -74,5 +84,29 @@ describe('meeting time in the list and the editor', () => {
     expect(joinWhen('', '20:30')).toBe('T20:30');
     expect(splitWhen('T20:30')).toEqual({ date: '', time: '20:30' });
     expect(localInputToUTC('T20:30')).toBe('');
+  });
+});
+
+describe('a meeting save refused', () => {
+  const opened: Meeting = { id: 4, matchPairId: 2, title: 'קפה', body: '', startAt: '', endAt: '', color: '#3b82f6', status: 'planned', version: 2 };
+
+  it('sends the version and the meeting as loaded, so that the backend can merge', () => {
+    const sent = meetingFromDraft({ ...draftFromMeeting(opened), body: 'היה טוב' }, 2);
+    expect(sent).toMatchObject({ id: 4, version: 2, body: 'היה טוב', base: opened });
+    expect(meetingFromDraft(emptyDraft, 2)).not.toHaveProperty('base');
+  });
+
+  it('shows the meeting as it is now with the typed changes laid over it', () => {
+    const typed = { ...draftFromMeeting(opened), body: 'היה טוב' };
+    const now = { ...opened, title: 'ארוחת ערב', color: '#ff0000', version: 3 };
+    const d = rebaseDraft(typed, new MeetingRefused(MEETING_CHANGED_ELSEWHERE, now));
+    expect(d).toMatchObject({ id: 4, title: 'ארוחת ערב', color: '#ff0000', body: 'היה טוב' });
+    expect(meetingFromDraft(d, 2)).toMatchObject({ version: 3, base: now });
+  });
+
+  it('keeps a draft whose meeting was deleted elsewhere as a new meeting, and any other refusal as it was', () => {
+    const typed = { ...draftFromMeeting(opened), body: 'היה טוב' };
+    expect(rebaseDraft(typed, new MeetingRefused(MEETING_GONE, null))).toMatchObject({ id: 0, body: 'היה טוב', title: 'קפה', loaded: undefined });
+    expect(rebaseDraft(typed, new MeetingRefused('this match no longer exists', null))).toBe(typed);
   });
 });

@@ -13,6 +13,22 @@ export interface MeetingDraft {
   when: string;
   color: string;
   status: string;
+  /** The meeting as the editor loaded it; none for a new one. */
+  loaded?: Meeting;
+}
+
+/** The backend's refusal of a save made from an older version of the meeting. */
+export const MEETING_CHANGED_ELSEWHERE = 'this meeting was changed elsewhere since you opened it';
+export const MEETING_GONE = 'this meeting was deleted elsewhere';
+
+/** A refused save, with the meeting as it is stored now when it still exists. */
+export class MeetingRefused extends Error {
+  constructor(
+    message: string,
+    readonly current: Meeting | null,
+  ) {
+    super(message);
+  }
 }
 
 export const emptyDraft: MeetingDraft = {
@@ -78,7 +94,26 @@ export function draftFromMeeting(m: Meeting): MeetingDraft {
     when: utcToLocalInput(m.startAt ?? ''),
     color: m.color || DEFAULT_MEETING_COLOR,
     status: m.status || DEFAULT_MEETING_STATUS,
+    loaded: m,
   };
+}
+
+const DRAFT_FIELDS = ['title', 'body', 'when', 'color', 'status'] as const;
+
+/**
+ * The draft after its save was refused: a meeting changed elsewhere is shown as it is now with
+ * the user's own changes laid over it; a meeting deleted elsewhere becomes a new one with all
+ * that was typed, so that saving again stores it.
+ */
+export function rebaseDraft(draft: MeetingDraft, refused: MeetingRefused): MeetingDraft {
+  if (refused.message === MEETING_GONE) return { ...draft, id: 0, loaded: undefined };
+  if (refused.message !== MEETING_CHANGED_ELSEWHERE || !refused.current || !draft.loaded) return draft;
+  const before = draftFromMeeting(draft.loaded);
+  const out = draftFromMeeting(refused.current);
+  for (const key of DRAFT_FIELDS) {
+    if (draft[key] !== before[key]) out[key] = draft[key];
+  }
+  return out;
 }
 
 /** The record sent to the backend; a meeting is one moment, so it ends when it starts. */
@@ -93,6 +128,7 @@ export function meetingFromDraft(d: MeetingDraft, pairId: number): Meeting {
     matchPairId: pairId,
     startAt: at,
     endAt: at,
+    ...(d.loaded ? { version: d.loaded.version, base: d.loaded } : {}),
   };
 }
 

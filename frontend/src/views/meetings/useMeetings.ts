@@ -1,5 +1,5 @@
 import { useRef, useState } from 'react';
-import { App, type Meeting, type Pair } from '../../backend';
+import { App, errorText, type Meeting, type Pair } from '../../backend';
 import type { Translate } from '../../i18n';
 import { fullName } from '../../components/status';
 import type { Nav } from '../nav';
@@ -7,7 +7,7 @@ import type { SearchStore } from '../search/useSearch';
 import type { CardStore } from '../card/useCard';
 import type { MatchingStore } from '../matching/useMatching';
 import { scoreForMeetings } from '../card/suggestions';
-import type { OpenPair } from './meetings';
+import { MeetingRefused, type OpenPair } from './meetings';
 import { askConfirm } from '../../components/ConfirmDialog';
 import { k } from '../../i18n';
 
@@ -85,14 +85,23 @@ export function useMeetings(nav: Nav, t: Translate, search: SearchStore, card: C
 
   const reloadMeetings = async () => {
     const current = pairRef.current;
-    if (!current) return;
+    if (!current) return [];
     const meetings = (await App.ListMeetings(current.pair.id)) ?? [];
     setOpenPair((p) => (p && p.pair.id === current.pair.id ? { ...p, meetings } : p));
+    return meetings;
   };
 
-  /** Rejects when the meeting could not be stored, so that the editor keeps it. */
+  /**
+   * Rejects with MeetingRefused when the meeting could not be stored, so that the editor keeps
+   * it; the list is reloaded first, and the refusal carries the meeting as it is now.
+   */
   const saveMeeting = async (m: Meeting) => {
-    await App.UpsertMeeting(m);
+    try {
+      await App.UpsertMeeting(m);
+    } catch (err) {
+      const meetings = await reloadMeetings().catch(() => [] as Meeting[]);
+      throw new MeetingRefused(errorText(err), meetings.find((x) => m.id !== 0 && x.id === m.id) ?? null);
+    }
     await reloadMeetings().catch(() => {});
   };
 
@@ -114,8 +123,14 @@ export function useMeetings(nav: Nav, t: Translate, search: SearchStore, card: C
       setOpenPair((p) => (p ? { ...p, pair: { ...p.pair, status: 'interested' } } : p));
       const [a, b] = await Promise.all([App.GetCandidate(current.a.id), App.GetCandidate(current.b.id)]);
       setOpenPair((p) => (p ? { ...p, a, b } : p));
-    } catch {
-      // The view keeps its content.
+    } catch (err) {
+      // The pair moved on elsewhere: say why, and show it as it is now.
+      nav.fail(err);
+      try {
+        await showPair(await App.GetPair(current.pair.id));
+      } catch {
+        setOpenPair(null);
+      }
     }
     void search.run();
   };
