@@ -24,6 +24,26 @@ const NEVER_SHOWN: Array<{ where: string; sample?: string; example?: string; rea
   { where: 'src/paths/', reason: 'finding the configuration folder at start-up: printed on the terminal' },
   { where: 'src/bridge/', reason: 'a malformed call from the page itself, a fault of the page; it still shows as "something went wrong" with details' },
   { where: 'src/ads/', reason: 'the banner feed fails quietly: the page keeps or hides the banner and shows no message' },
+  { where: 'src/app/records.cpp', sample: 'page: missing', reason: 'the search page the page itself asks for is malformed: a fault of the page' },
+  ...['page: limit must be 1 to 7', 'page: offset must not be negative'].map((sample) => ({
+    where: 'src/candidate/json.cpp',
+    sample,
+    reason: 'the search page the page itself asks for is malformed: a fault of the page',
+  })),
+  ...['page: no column "7" to sort by', 'sort: no collator for Hebrew'].map((sample) => ({
+    where: 'src/candidate/search_page.cpp',
+    sample,
+    reason: 'the sort the page asks for names no column, or the system lacks its collation: a fault of the page or the build',
+  })),
+  ...[
+    'decisions.7: expected string or object',
+    'decisions.7: expected skip, create or fill',
+    'unknown field: 7',
+    'more columns matched than the file has',
+    'mapping: expected strings',
+    'decisions: 7 is no row number',
+    'fixes: expected {row, column, value}',
+  ].map((sample) => ({ where: 'src/cardfile/import.cpp', sample, reason: 'the import dialog sent a malformed mapping or decision: a fault of the page' })),
   {
     where: 'src/backup/snapshot.cpp',
     sample: `${FILLER}: ${FILLER}`,

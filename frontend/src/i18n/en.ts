@@ -316,6 +316,7 @@ export const en: Dictionary = {
   'sync.unreachable': 'The website could not be reached; check the internet connection',
   'refusal.locked_on_site_unnamed': 'Another matchmaker has already locked this card on the website',
   'refusal.site_newer': 'The card was changed on the website meanwhile; sync and try again',
+  'refusal.photo_copy': 'The photo could not be prepared for showing: the photos folder {path} may be full or not writable',
   'refusal.photo_damaged': 'The photo did not arrive whole; add it again',
   'backup.failed_unchanged': 'The backup was not restored, and nothing was changed: {inner}',
   'backup.failed_put_back': 'The backup was not restored; the data was put back as it was: {inner}',

@@ -349,6 +349,7 @@ export const he: Dictionary = {
   'sync.unreachable': 'לא ניתן להתחבר לאתר; בדקו את החיבור לאינטרנט',
   'refusal.locked_on_site_unnamed': 'הכרטיס כבר נעול אצל שדכן אחר באתר',
   'refusal.site_newer': 'הכרטיס שונה באתר בינתיים; סנכרנו ונסו שוב',
+  'refusal.photo_copy': 'לא ניתן היה להכין את התמונה לתצוגה: ייתכן שתיקיית התמונות {path} מלאה או חסומה לכתיבה',
   'refusal.photo_damaged': 'התמונה לא הגיעה בשלמותה; הוסיפו אותה שוב',
   'backup.failed_unchanged': 'הגיבוי לא שוחזר ושום דבר לא השתנה: {inner}',
   'backup.failed_put_back': 'הגיבוי לא שוחזר; הנתונים הוחזרו למצבם הקודם: {inner}',

@@ -35,6 +35,7 @@ const KNOWN: Known[] = [
   [/^empty photo$/, 'refusal.photo_empty'],
   [/^unsupported image type$|^not an image$/, 'refusal.photo_type'],
   [/^illegal base64 data at input byte \d+$/, 'refusal.photo_damaged'],
+  [/^display copy in (?<path>.*): /s, 'refusal.photo_copy', 'details'],
 
   // Backups. A failed restore says whether anything changed, then why.
   [/^restore: (?<inner>.*); nothing was changed$/s, 'backup.failed_unchanged'],

@@ -7,7 +7,7 @@ describe('import texts', () => {
     const cases: Array<[ReturnType<typeof makeT>, { row: number; column: string; message: string }, string]> = [
       [makeT('en'), { row: 12, column: 'ת. לידה', message: 'not a date: 31/02/1998' }, 'Row 12, column “\u2068ת. לידה\u2069”: Not a date that can be read: \u206831/02/1998\u2069'],
       [makeT('he'), { row: 4, column: '', message: 'no name' }, 'שורה 4: בשורה אין שם פרטי ואין שם משפחה'],
-      [makeT('en'), { row: 5, column: 'Height', message: 'something new' }, 'Row 5, column “\u2068Height\u2069”: something new'],
+      [makeT('en'), { row: 5, column: 'Height', message: 'something new' }, 'Row 5, column “\u2068Height\u2069”: Something went wrong (something new)'],
     ];
     for (const [t, p, want] of cases) expect(problemText(t, p)).toBe(want);
   });
