@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from 'react';
 import { App, errorText, type BackupInfo } from '../backend';
-import type { Language, Translate } from '../i18n';
+import { translateRefusal, type Language, type Translate } from '../i18n';
 import { fill } from '../i18n/t';
 import { backupTime, countsLine, isolatedPath, restoredLine, restoreQuestion } from './backupText';
 
@@ -23,9 +23,9 @@ export function BackupSection({ t, language, onRestored }: Props) {
     try {
       setList((await App.ListBackups()) ?? []);
     } catch (err) {
-      setLine(errorText(err));
+      setLine(translateRefusal(errorText(err), t));
     }
-  }, []);
+  }, [t]);
 
   useEffect(() => {
     void reload();
@@ -38,7 +38,7 @@ export function BackupSection({ t, language, onRestored }: Props) {
       const text = await work();
       if (text) setLine(text);
     } catch (err) {
-      setLine(errorText(err));
+      setLine(translateRefusal(errorText(err), t));
     } finally {
       setBusy('');
       void reload();
@@ -83,6 +83,9 @@ export function BackupSection({ t, language, onRestored }: Props) {
       <h3 id="backup-title">{t('Backup')}</h3>
       <p className="muted" data-testid="last-backup">
         {t('Last backup')}: {newest ? backupTime(newest.createdAt, language) : t('No backups yet')}
+      </p>
+      <p className="muted" data-testid="before-restore-kept">
+        {t('backup.keep_before_restore')}
       </p>
       <div className="backup-actions">
         <button type="button" className="btn" disabled={busy !== ''} onClick={() => void backUpNow()}>

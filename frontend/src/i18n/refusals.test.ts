@@ -15,6 +15,13 @@ describe('backend refusals', () => {
     [he, 'GET "https://sync.kelvarinth.invalid/api/profiles": Couldn\'t resolve host name', '', 'לא הוגדרה כתובת אתר'],
     [en, 'GET "https://example.org/api": Couldn\'t connect to server', '', 'could not be reached'],
     [en, 'pull failed: HTTP 500: oops', '', 'error (HTTP 500)'],
+    [en, 'the field "shadchanNotes" is longer than 64 KiB', 'shadchanNotes', 'is too long (64 KB at most)'],
+    [he, 'backup: cannot write in the folder /media/usb/backups (Read-only file system)', '/media/usb/backups', 'אי אפשר לכתוב בתיקייה'],
+    [en, 'backup: cannot make the folder /x/backups: File exists', '/x/backups', 'cannot be written to'],
+    [en, 'argument 2: text is not valid UTF-8', '', 'characters that are not valid'],
+    [en, "backup's database is not one this program writes: trigger t is unknown", '', 'not written by this program'],
+    [he, 'backup holds a photo the program would not take: photos/1/a.jpg (unsupported image type)', 'photos/1/a.jpg', 'אינה תמונה קריאה'],
+    [en, 'backup is damaged: sync.json is larger than its manifest says', '', 'larger than this program writes'],
   ])('%#: %s', (t, message, name, expected) => {
     const shown = translateRefusal(message, t);
     expect(shown).toContain(expected);
