@@ -8,6 +8,7 @@
 #include "app/app.hpp"
 #include "photos/base64.hpp"
 #include "recording_shell.hpp"
+#include "images.hpp"
 #include "temp_home.hpp"
 
 namespace kelvarinth::app {
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 using testsupport::RecordingShell;
 
-const std::string kPNG = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(24, '\x01');
+const std::string kPNG = testsupport::SolidPng(2, 2, 10, 20, 30);
 
 struct Started {
   testsupport::TempHome home;
