@@ -5,6 +5,7 @@
 
 #include "candidate/columns.hpp"
 #include "candidate/dates.hpp"
+#include "candidate/text_limits.hpp"
 
 namespace kelvarinth::candidate {
 
@@ -100,6 +101,7 @@ Candidate scanCandidate(SQLite::Statement& q) {
 Repo::Repo(store::Store& db, store::Clock clock) : db_(db), clock_(std::move(clock)) {}
 
 Candidate Repo::Upsert(Candidate c) {
+  CheckTextSizes(c);
   fillHebrewBirth(c);
   const std::string now = nowISO(clock_());
   if (c.Status.empty()) c.Status = StatusActive;
@@ -184,6 +186,7 @@ std::vector<std::string> Repo::ListExternalIDs() {
 }
 
 void Repo::SetStatus(std::int64_t id, std::string_view status) {
+  CheckFieldSize("status", status);
   const std::string now = nowISO(clock_());
   db_.With([&](SQLite::Database& db) {
     SQLite::Statement q(db, "UPDATE candidates SET status=?, updated_at=? WHERE id=?");
