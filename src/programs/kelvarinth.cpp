@@ -38,6 +38,7 @@ void setUpLog() {
 }  // namespace
 
 int main() {
+  programs::IgnoreFileSizeSignal();
   singleinstance::ReleaseFunc release;
   try {
     release = singleinstance::Acquire(programs::kInstanceName, programs::ConfigDirFunc());

@@ -58,6 +58,7 @@ Flags parseFlags(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  programs::IgnoreFileSizeSignal();
   spdlog::set_default_logger(spdlog::stderr_color_mt("kelvarinth"));
   spdlog::set_pattern("%Y-%m-%dT%H:%M:%S %l %v");
 
