@@ -11,6 +11,7 @@
 
 #include "app/app.hpp"
 #include "fake_web.hpp"
+#include "photos/base64.hpp"
 #include "syncweb/settings.hpp"
 #include "recording_shell.hpp"
 #include "images.hpp"
@@ -300,8 +301,8 @@ TEST(SyncNow, PhotosAreReplacedOnlyByPhotosThatArrived) {
   s.pull({{{"publicId", "w1"}}});
   s.app->SyncNow();
   const std::int64_t id = s.byExternal("w1").ID;
-  s.app->AddCandidatePhotoBase64(id, "old.png", "data:image/png;base64,iVBORw0KGgoBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEB");
-  s.app->AddCandidatePhotoBase64(id, "old2.png", "data:image/png;base64,iVBORw0KGgoBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEB");
+  s.app->AddCandidatePhotoBase64(id, "old.png", "data:image/png;base64," + photos::Base64Encode(kPNG));
+  s.app->AddCandidatePhotoBase64(id, "old2.png", "data:image/png;base64," + photos::Base64Encode(kPNG));
   ASSERT_EQ(s.app->ListCandidatePhotos(id).size(), 2u);
 
   // An empty list leaves the photos alone.
