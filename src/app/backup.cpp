@@ -16,6 +16,7 @@
 
 #include "app/app.hpp"
 #include "backup/restore.hpp"
+#include "photos/image_type.hpp"
 
 // Backups of the whole data folder, the automatic one of start-up, and restore. A restore
 // checks the archive while the program keeps working, and only then stops the sync passes
@@ -46,20 +47,6 @@ std::chrono::system_clock::time_point parseCreatedAt(const std::string& s) {
   in >> std::get_time(&tm, "%Y-%m-%dT%H:%M:%SZ");
   if (in.fail()) return {};
   return std::chrono::system_clock::from_time_t(timegm(&tm));
-}
-
-// Copies under a temporary name and renames, so the chosen path never holds half a backup.
-void copyWhole(const fs::path& from, const fs::path& to) {
-  const fs::path part = to.string() + ".part";
-  std::error_code ec;
-  fs::create_directories(to.parent_path(), ec);
-  fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(part, to, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(part, ignored);
-    throw Error("export backup: " + ec.message());
-  }
 }
 
 // A backup reads and hashes the whole data folder; on a thread of lower priority it leaves
@@ -131,10 +118,26 @@ nlohmann::json App::ExportBackup() {
   const std::string path = shell_.AskSavePath(
       {.title = "Save a backup", .suggestedName = backup::FileName(now), .filterName = "Backup", .filterPattern = "*.zip"});
   if (path.find_first_not_of(" \t") == std::string::npos) return nullptr;
-  nlohmann::json made = CreateBackup();
-  copyWhole(made["path"].get<std::string>(), path);
-  made["path"] = path;
-  return made;
+  // Written where the user chose, with its temporary files beside it: the backups folder
+  // may be full or read-only, and an export does not need it.
+  db();
+  std::lock_guard lock(backupMu_);
+  const backup::Layout layout = backupLayout();
+  const fs::path target = fs::absolute(fs::path(path));
+  backup::Info made = onLowPriorityThread([&] {
+    return backup::Create(layout, target.parent_path(),
+                          {.version = kVersion, .now = now, .automatic = false,
+                           .fault = [this](std::string_view s) { backupStep(s); }});
+  });
+  // Whole and checked under its own name in the same folder, so the rename is the last step.
+  std::error_code ec;
+  fs::rename(made.path, target, ec);
+  if (ec) {
+    fs::remove(made.path, ec);
+    throw Error("export backup: cannot name " + target.string() + ": " + ec.message());
+  }
+  made.path = target.string();
+  return describe(made);
 }
 
 nlohmann::json App::ChooseBackupFile() {
@@ -150,7 +153,8 @@ nlohmann::json App::RestoreBackup(const std::string& path) {
   const backup::Layout layout = backupLayout();
   const backup::RestoreOptions options{.version = kVersion,
                                        .now = std::chrono::system_clock::now(),
-                                       .fault = [this](std::string_view s) { backupStep(s); }};
+                                       .fault = [this](std::string_view s) { backupStep(s); },
+                                       .checkPhoto = [](const fs::path& file) { photos::CheckPhotoFile(file); }};
   const backup::Staged staged = backup::Stage(layout, path, options);
 
   // From here the old data must come back whatever fails.

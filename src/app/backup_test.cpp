@@ -13,6 +13,7 @@
 #include "fake_web.hpp"
 #include "photos/base64.hpp"
 #include "recording_shell.hpp"
+#include "images.hpp"
 #include "temp_home.hpp"
 
 namespace kelvarinth::app {
@@ -24,7 +25,7 @@ using nlohmann::json;
 using testsupport::RecordingShell;
 
 const std::string kKey = "0123456789abcdef0123456789abcdef0123456789abcdef";
-const std::string kPNG = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(24, '\x01');
+const std::string kPNG = testsupport::SolidPng(2, 2, 10, 20, 30);
 
 struct Started {
   Started() {
@@ -160,14 +161,51 @@ TEST(BackupOps, ARestoreThatFailsAtAnyStepKeepsTheDataAndTheProgramWorking) {
   }
 }
 
+// The program's own photo check guards a restore: a backup whose photo is a web page named
+// .png is refused whole.
+TEST(BackupOps, ARestoreRefusesAPhotoThatIsNoImage) {
+  Started s;
+  const auto a = s.app->UpsertCandidate(card("Avi"));
+  s.app->AddCandidatePhotoBase64(a.ID, "a.png", photos::Base64Encode(kPNG));
+  const json made = s.app->CreateBackup();
+  const json before = everything(*s.app);
+  const fs::path photo = fs::directory_iterator(s.cfgDir() / "photos" / std::to_string(a.ID))->path();
+  std::ofstream(photo, std::ios::binary | std::ios::trunc) << "<!doctype html><script>steal()</script>";
+  // Backed up again with the page in place of the photo: a backup this program would not write.
+  const json hostile = s.app->CreateBackup();
+  try {
+    s.app->RestoreBackup(hostile["path"]);
+    ADD_FAILURE() << "restored";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("backup holds a photo the program would not take: photos/"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_NO_THROW(s.app->RestoreBackup(made["path"]));
+  EXPECT_EQ(everything(*s.app), before);
+}
+
 TEST(BackupOps, ExportSavesWhereTheUserChoosesAndTheOpenDialogReadsIt) {
   Started s;
   s.app->UpsertCandidate(card("Avi"));
   EXPECT_TRUE(s.app->ExportBackup().is_null());  // cancelled
-  s.shell.answer = (s.home.Root() / "mine.zip").string();
+  // The backups folder cannot be made (a file stands in its place): the export does not need
+  // it, and a backup into it names it.
+  fs::remove_all(s.cfgDir() / "backups");
+  std::ofstream(s.cfgDir() / "backups") << "in the way";
+  try {
+    s.app->CreateBackup();
+    ADD_FAILURE() << "backed up into a file";
+  } catch (const Error& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("backup: cannot make the folder " + (s.cfgDir() / "backups").string()))
+        << e.what();
+  }
+  const fs::path out = s.home.Root() / "export";
+  fs::create_directories(out);
+  s.shell.answer = (out / "mine.zip").string();
   const json saved = s.app->ExportBackup();
   EXPECT_EQ(saved["path"], s.shell.answer);
   EXPECT_NO_THROW(backup::VerifyArchive(s.shell.answer));
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << "no temporary file left beside it";
   ASSERT_EQ(s.shell.Asked().back().filterPattern, "*.zip");
   EXPECT_TRUE(s.shell.Asked().back().suggestedName.starts_with("kelvarinth-"));
 

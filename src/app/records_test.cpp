@@ -10,6 +10,7 @@
 #include "photos/display.hpp"
 #include "typeset/image_codecs.hpp"
 #include "recording_shell.hpp"
+#include "images.hpp"
 #include "temp_home.hpp"
 
 namespace kelvarinth::app {
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 using testsupport::RecordingShell;
 
-const std::string kPNG = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(24, '\x01');
+const std::string kPNG = testsupport::SolidPng(2, 2, 10, 20, 30);
 
 struct Started {
   testsupport::TempHome home;

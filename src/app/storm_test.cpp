@@ -16,6 +16,7 @@
 
 #include "app/app.hpp"
 #include "fake_web.hpp"
+#include "images.hpp"
 #include "recording_shell.hpp"
 #include "temp_home.hpp"
 
@@ -74,7 +75,7 @@ struct Storm {
     web.Set("POST", "/api/sync/ack.php", fakes::Answer::Json({{"ok", true}}));
     for (int i = 0; i < 10; ++i) {
       web.Set("GET", "/p/" + std::to_string(i) + ".png",
-              fakes::Answer::Text(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, static_cast<char>(i))));
+              fakes::Answer::Text(testsupport::SolidPng(2, 2, static_cast<std::uint8_t>(i), 0, 0)));
     }
     app = std::make_unique<App>(shell, Deployment{web.BaseURL(), kKey, "", ""});
     app->startup();

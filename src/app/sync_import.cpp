@@ -233,7 +233,14 @@ void App::importPhotos(const syncweb::RemoteCandidate& r, const std::string& pub
     const std::filesystem::path file = photos_->NewStagingFile();
     try {
       sync_->DownloadToFile(address, file, left);
-      if (!photos::sniffImageFile(file)) throw Error("not an image");
+      try {
+        // Checked whole before the card's photos are cleared: a picture cut short in transit
+        // must not take the place of a good one.
+        photos::CheckPhotoFile(file);
+      } catch (const std::exception& e) {
+        shell_.LogWarning(fmt::format("sync photos: {}: refused {}: {}", publicId, address, e.what()));
+        throw;
+      }
       staged.files.push_back(file);
     } catch (const std::exception& e) {
       std::error_code ec;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -10,8 +11,10 @@
 
 #include "app/app.hpp"
 #include "fake_web.hpp"
+#include "photos/base64.hpp"
 #include "syncweb/settings.hpp"
 #include "recording_shell.hpp"
+#include "images.hpp"
 #include "temp_home.hpp"
 
 namespace kelvarinth::app {
@@ -22,7 +25,7 @@ using fakes::Answer;
 using nlohmann::json;
 
 const std::string kKey = "0123456789abcdef0123456789abcdef0123456789abcdef";
-const std::string kPNG = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(24, '\x01');
+const std::string kPNG = testsupport::SolidPng(2, 2, 10, 20, 30);
 
 using testsupport::RecordingShell;
 
@@ -300,8 +303,8 @@ TEST(SyncNow, PhotosAreReplacedOnlyByPhotosThatArrived) {
   s.pull({{{"publicId", "w1"}}});
   s.app->SyncNow();
   const std::int64_t id = s.byExternal("w1").ID;
-  s.app->AddCandidatePhotoBase64(id, "old.png", "data:image/png;base64,iVBORw0KGgoBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEB");
-  s.app->AddCandidatePhotoBase64(id, "old2.png", "data:image/png;base64,iVBORw0KGgoBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEB");
+  s.app->AddCandidatePhotoBase64(id, "old.png", "data:image/png;base64," + photos::Base64Encode(kPNG));
+  s.app->AddCandidatePhotoBase64(id, "old2.png", "data:image/png;base64," + photos::Base64Encode(kPNG));
   ASSERT_EQ(s.app->ListCandidatePhotos(id).size(), 2u);
 
   // An empty list leaves the photos alone.
@@ -310,19 +313,26 @@ TEST(SyncNow, PhotosAreReplacedOnlyByPhotosThatArrived) {
   EXPECT_EQ(s.app->ListCandidatePhotos(id).size(), 2u);
 
   // Nothing usable arrives (a missing file, a relative address, an error page served as
-  // 200, a file cut at the size limit): the card is written and acknowledged, keeps its
-  // old photos, and the log names the profile.
+  // 200, a file cut at the size limit, a picture cut short): the card is written and
+  // acknowledged, keeps its old photos, and the log names the profile and the refused picture.
   s.fake.Set("GET", "/p/error.html", Answer::Text("<!doctype html><title>Service Unavailable</title>"));
   s.fake.Set("GET", "/p/huge.jpg", Answer::Text(kPNG + std::string((8u << 20) + 1, 'x')));
+  s.fake.Set("GET", "/p/cut.png", Answer::Text(kPNG.substr(0, kPNG.size() - 20)));
   s.fake.ClearRequests();
   s.pull({{{"publicId", "w1"}, {"firstName", "new"}, {"photos", {{{"url", base + "/p/missing.png"}}, {{"url", "relative.png"}},
-                                                                {{"url", base + "/p/error.html"}}, {{"url", base + "/p/huge.jpg"}}}}}});
+                                                                {{"url", base + "/p/error.html"}}, {{"url", base + "/p/huge.jpg"}},
+                                                                {{"url", base + "/p/cut.png"}}}}}});
   EXPECT_EQ(s.app->SyncNow(), counts(0, 1, 0, 0));
   EXPECT_EQ(s.app->ListCandidatePhotos(id).size(), 2u);
   EXPECT_EQ(s.byExternal("w1").FirstName, "new");
   EXPECT_EQ(s.acked(), std::vector<std::string>{"w1"});
   ASSERT_FALSE(s.shell.Warnings().empty());
   EXPECT_NE(s.shell.Warnings().back().find("w1: no photo could be downloaded"), std::string::npos) << s.shell.Warnings().back();
+  const auto& warnings = s.shell.Warnings();
+  EXPECT_TRUE(std::ranges::any_of(warnings, [](const std::string& w) {
+    return w.find("w1: refused") != std::string::npos && w.find("/p/cut.png") != std::string::npos &&
+           w.find("photo cannot be read") != std::string::npos;
+  }));
 
   // One of two arrives: it replaces the old ones.
   s.pull({{{"publicId", "w1"}, {"photos", {{{"url", base + "/p/missing.png"}}, {{"url", base + "/p/good.png"}}}}}});

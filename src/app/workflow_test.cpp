@@ -13,6 +13,7 @@
 #include "fake_web.hpp"
 #include "photos/base64.hpp"
 #include "recording_shell.hpp"
+#include "images.hpp"
 #include "temp_home.hpp"
 
 namespace kelvarinth::app {
@@ -448,7 +449,7 @@ TEST(Workflow, DeletedPairKeepsItsRowAndMeetings) {
 TEST(Matching, CompareAttachesPhotos) {
   Started s;
   const std::int64_t a = s.card("Avi", "Levi"), b = s.card("Batya", "Katz");
-  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(24, '\x01');
+  const std::string png = testsupport::SolidPng(2, 2, 10, 20, 30);
   s.app.AddCandidatePhotoBase64(a, "a.png", photos::Base64Encode(png));
   const match::CompareResult r = s.app.CompareCandidates(a, b);
   ASSERT_TRUE(r.A.Photos && r.B.Photos);

@@ -93,15 +93,17 @@ std::string FileName(std::chrono::system_clock::time_point t) {
   return fmt::format("kelvarinth-{:%Y-%m-%d-%H%M%S}.zip", std::chrono::floor<std::chrono::seconds>(t));
 }
 
+// Errors name the folder; a file past the file-size limit gives kTooLargeForDisk.
 Info Create(const Layout& layout, const fs::path& dir, const CreateOptions& o) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) throw Error("backup: cannot make the backups folder: " + ec.message());
+  if (ec) throw Error("backup: cannot make the folder " + dir.string() + ": " + ec.message());
   const std::string stamp = FileName(o.now);
   Remover snapshot{dir / (kSnapshotPrefix + stamp + ".db")};
   Remover part{dir / ("." + stamp + kPartSuffix)};
   fs::remove(snapshot.path, ec);
   fs::remove(part.path, ec);
+  CheckWritable(dir, snapshot.path);
 
   Snapshot(layout.Database(), snapshot.path);
   CheckIntegrity(snapshot.path);

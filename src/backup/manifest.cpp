@@ -21,20 +21,32 @@ std::string EncodeManifest(const Manifest& m) {
   return j.dump(2);
 }
 
+namespace {
+
+// A whole number the manifest holds: a fraction or an exponent (1e300) would be cut to an
+// integer by the library with undefined results.
+std::int64_t whole(const nlohmann::json& j) {
+  if (!j.is_number_integer()) throw Error("not a backup (manifest: a number is not a whole number)");
+  return j.get<std::int64_t>();
+}
+
+}  // namespace
+
 Manifest DecodeManifest(const std::string& text) {
   try {
     const nlohmann::json j = nlohmann::json::parse(text);
     if (!j.is_object() || j.value("program", "") != "kelvarinth") throw Error("not a backup (manifest: not ours)");
     Manifest m;
-    m.format = j.at("format").get<int>();
+    const std::int64_t format = whole(j.at("format"));
+    if (format < 0 || format > 1000) throw Error("not a backup (manifest: unknown format)");
+    m.format = static_cast<int>(format);
     m.version = j.value("version", "");
     m.createdAt = j.at("createdAt").get<std::string>();
     m.automatic = j.value("kind", "") == "automatic";
     const auto& c = j.at("counts");
-    m.counts = Counts{c.at("cards").get<std::int64_t>(), c.at("pairs").get<std::int64_t>(),
-                      c.at("meetings").get<std::int64_t>(), c.at("photos").get<std::int64_t>()};
+    m.counts = Counts{whole(c.at("cards")), whole(c.at("pairs")), whole(c.at("meetings")), whole(c.at("photos"))};
     for (const auto& f : j.at("files")) {
-      Digest d{f.at("bytes").get<std::int64_t>(), f.at("sha256").get<std::string>()};
+      Digest d{whole(f.at("bytes")), f.at("sha256").get<std::string>()};
       if (d.bytes < 0 || d.sha256.size() != 64) throw Error("not a backup (manifest: bad file entry)");
       if (!m.files.emplace(f.at("name").get<std::string>(), d).second)
         throw Error("not a backup (manifest: a file is listed twice)");

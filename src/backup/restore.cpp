@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "backup/schema_check.hpp"
 #include "backup/snapshot.hpp"
 #include "backup/verify.hpp"
 #include "error/error.hpp"
@@ -84,56 +86,46 @@ void move(const fs::path& from, const fs::path& to) {
   if (ec) throw Error("restore: cannot move " + from.filename().string() + ": " + ec.message());
 }
 
-// Tables and their columns, to tell a database of a later release by what it has more.
-std::map<std::string, std::set<std::string>> schemaOf(const fs::path& db) {
-  sqlite3* h = nullptr;
-  std::map<std::string, std::set<std::string>> out;
-  if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close_v2(h);
-    throw Error("restore: cannot read the database's schema");
+// Each entry is written as it streams and closed before the next is read, so a backup of
+// any number of photos needs one open file.
+class Extraction {
+ public:
+  Extraction(const Layout& layout, const fs::path& dir, const RestoreOptions& o) : layout_(layout), dir_(dir), o_(o) {}
+
+  Sink open(const std::string& name) {
+    // The name was checked (relative, no "..", one of ours) before we get here.
+    target_ = dir_ / fs::path(name == kDatabaseEntry ? layout_.dbFile : name);
+    std::error_code mk;
+    fs::create_directories(target_.parent_path(), mk);
+    out_.emplace(target_, std::ios::binary | std::ios::trunc);
+    if (!*out_) throw Error("restore: cannot write " + name + " in " + dir_.string());
+    return [this, name](const char* p, std::size_t n) {
+      out_->write(p, static_cast<std::streamsize>(n));
+      if (!*out_) throw Error("restore: cannot write " + name + " (is the disk full?)");
+    };
   }
-  sqlite3_stmt* st = nullptr;
-  const char* sql =
-      "SELECT m.name, p.name FROM sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table'";
-  if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))].insert(
-          reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+
+  void close(const std::string& name) {
+    out_->close();
+    const bool written = !out_->fail();
+    out_.reset();
+    if (!written) throw Error("restore: cannot write " + name + " (is the disk full?)");
+    if (name.starts_with(std::string(kPhotosDir) + "/") && o_.checkPhoto) {
+      try {
+        o_.checkPhoto(target_);
+      } catch (const std::exception& e) {
+        throw Error("backup holds a photo the program would not take: " + name + " (" + e.what() + ")");
+      }
     }
   }
-  sqlite3_finalize(st);
-  sqlite3_close_v2(h);
-  return out;
-}
 
-// Migrates a copy of the backup's database, and compares what it reaches with a fresh
-// database of this release: anything more is from a later release, which this one must
-// not open (its code would not know to keep what it does not know).
-void checkMigrates(const fs::path& staged, const fs::path& dir) {
-  const fs::path copy = dir / ".migrate-check.db";
-  const fs::path fresh = dir / ".fresh.db";
-  std::error_code ec;
-  fs::copy_file(staged, copy, fs::copy_options::overwrite_existing, ec);
-  if (ec) throw Error("restore: cannot copy the database: " + ec.message());
-  try {
-    store::Store::Open(copy)->Close();
-  } catch (const std::exception& e) {
-    throw Error(std::string("backup's database cannot be opened by this version: ") + e.what());
-  }
-  store::Store::Open(fresh)->Close();
-  const auto have = schemaOf(copy);
-  const auto known = schemaOf(fresh);
-  fs::remove(copy, ec);
-  fs::remove(fresh, ec);
-  for (const auto& [table, columns] : have) {
-    if (table.rfind("sqlite_", 0) == 0) continue;
-    const auto it = known.find(table);
-    if (it == known.end()) throw Error("backup is from a newer version of the program (unknown table " + table + ")");
-    for (const auto& c : columns)
-      if (!it->second.count(c))
-        throw Error("backup is from a newer version of the program (unknown column " + table + "." + c + ")");
-  }
-}
+ private:
+  const Layout& layout_;
+  const fs::path& dir_;
+  const RestoreOptions& o_;
+  fs::path target_;
+  std::optional<std::ofstream> out_;
+};
 
 void removeTree(const fs::path& p) {
   std::error_code ec;
@@ -151,31 +143,16 @@ Staged Stage(const Layout& layout, const fs::path& zip, const RestoreOptions& o)
   fs::create_directories(dir, ec);
   if (ec) throw Error("restore: cannot make the staging folder: " + ec.message());
   try {
-    std::vector<std::pair<std::string, std::shared_ptr<std::ofstream>>> files;
     Staged staged;
     staged.dir = dir;
-    staged.manifest = VerifyArchive(zip, [&](const std::string& name) -> Sink {
-      // The name was checked (relative, no "..", one of ours) before we get here.
-      const std::string local = name == kDatabaseEntry ? layout.dbFile : name;
-      const fs::path target = dir / fs::path(local);
-      std::error_code mk;
-      fs::create_directories(target.parent_path(), mk);
-      auto out = std::make_shared<std::ofstream>(target, std::ios::binary | std::ios::trunc);
-      if (!*out) throw Error("restore: cannot write " + name);
-      files.emplace_back(name, out);
-      return [out, name](const char* p, std::size_t n) {
-        out->write(p, static_cast<std::streamsize>(n));
-        if (!*out) throw Error("restore: cannot write " + name + " (is the disk full?)");
-      };
-    });
-    for (auto& [name, out] : files) {
-      out->close();
-      if (!*out) throw Error("restore: cannot write " + name + " (is the disk full?)");
-    }
+    Extraction extraction(layout, dir, o);
+    staged.manifest = VerifyArchive(
+        zip, [&](const std::string& name) { return extraction.open(name); },
+        [&](const std::string& name) { extraction.close(name); });
     const fs::path db = dir / layout.dbFile;
     CheckIntegrity(db);
     if (CountRecords(db) != staged.manifest.counts) throw Error("backup is damaged: its counts do not match its database");
-    checkMigrates(db, dir);
+    CheckDatabaseIsOurs(db, dir);
     fs::create_directories(dir / kPhotosDir, ec);
     step(o, "validate");
     return staged;
@@ -186,7 +163,7 @@ Staged Stage(const Layout& layout, const fs::path& zip, const RestoreOptions& o)
 }
 
 fs::path Swap(const Layout& layout, const Staged& staged, const RestoreOptions& o) {
-  const std::string asideName = fmt::format("before-restore-{:%Y-%m-%d-%H%M%S}", std::chrono::floor<std::chrono::seconds>(o.now));
+  const std::string asideName = fmt::format("{}{:%Y-%m-%d-%H%M%S}", kBeforeRestorePrefix, std::chrono::floor<std::chrono::seconds>(o.now));
   fs::path aside = layout.configDir / asideName;
   for (int i = 1; fs::exists(aside); ++i) aside = layout.configDir / fmt::format("{}-{}", asideName, i);
 
@@ -224,6 +201,26 @@ void Finish(const Layout& layout) {
   std::error_code ec;
   fs::remove(journalPath(layout), ec);
   syncDir(layout.configDir);
+  PruneBeforeRestore(layout, kKeepBeforeRestore);
+}
+
+void PruneBeforeRestore(const Layout& layout, std::size_t keep) {
+  std::vector<fs::path> kept;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(layout.configDir, ec))
+    if (entry.is_directory(ec) && entry.path().filename().string().starts_with(kBeforeRestorePrefix))
+      kept.push_back(entry.path());
+  // Newest first by when the folder was filled, which a clock set back cannot turn around the
+  // way it would the names.
+  const auto filled = [](const fs::path& p) {
+    std::error_code e;
+    return fs::last_write_time(p, e);
+  };
+  std::ranges::sort(kept, [&](const fs::path& a, const fs::path& b) {
+    const auto ta = filled(a), tb = filled(b);
+    return ta != tb ? ta > tb : a.filename() > b.filename();
+  });
+  for (std::size_t i = keep; i < kept.size(); ++i) removeTree(kept[i]);
 }
 
 void RollBack(const Layout& layout) {

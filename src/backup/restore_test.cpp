@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -14,6 +15,7 @@
 #include "backup/sha256.hpp"
 #include "backup/verify.hpp"
 #include "backup/zip.hpp"
+#include "photos/image_type.hpp"
 #include "store/store.hpp"
 #include "temp_home.hpp"
 
@@ -190,7 +192,7 @@ TEST(BackupCreate, AFullDiskLeavesNoPartialBackupAndKeepsTheOldOnes) {
     error = e.what();
   }
   setrlimit(RLIMIT_FSIZE, &before);
-  EXPECT_NE(error, "");
+  EXPECT_EQ(error, "the backup file is too large for this disk");
   std::vector<fs::path> left;
   for (const auto& e : fs::directory_iterator(f.layout.Backups())) left.push_back(e.path());
   EXPECT_EQ(left, std::vector<fs::path>{fs::path(old.path)});
@@ -326,6 +328,203 @@ TEST(Restore, ABackupOfTheFirstReleaseIsTakenAndMigrated) {
   db->With([](SQLite::Database& d) {
     EXPECT_EQ(d.execAndGet("SELECT first_name || '/' || private_notes FROM candidates").getString(), "Old/");
   });
+}
+
+// The process's peak resident memory since the last reset, in MiB.
+class PeakMemory {
+ public:
+  PeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+  std::int64_t MiB() const {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.starts_with("VmHWM:")) return std::stoll(line.substr(6)) / 1024;
+    return -1;
+  }
+};
+
+// Archives made to hurt: every one is refused with a sentence, costs little memory (the
+// listing too), and leaves the data as it was.
+TEST(Restore, HostileArchivesAreRefusedCheaply) {
+  DataFolder f;
+  f.seed();
+  const std::string plainDB = dbBytes({});
+  const std::string oneCard = "INSERT INTO candidates(first_name, created_at, updated_at) VALUES('x', 'c', 'u')";
+  const auto withCard = [&](const std::string& sql) {
+    return dbBytes([&](SQLite::Database& d) {
+      d.exec(oneCard);
+      d.exec(sql);
+    });
+  };
+  const auto oneCardCounts = [](Manifest& m) { m.counts.cards = 1; };
+  const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(64, '\x11');
+  // Made inside each case, so the test's own copy is gone before the memory is measured.
+  const auto big = [] { return std::string(64 << 20, '\0'); };
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"manifest that inflates to 60 MB",
+       [&](const fs::path& p) {
+         ZipWriter w(p);
+         w.AddBytes("kelvarinth.db", plainDB, true);
+         w.AddBytes(kManifestName, std::string(60 << 20, ' '), true);
+         w.Close();
+       },
+       "the manifest is larger than a backup's manifest can be"},
+      {"instance.id of 64 MB", [&](const fs::path& p) { craft(p, {{{"kelvarinth.db", plainDB}, {"instance.id", big()}}}); },
+       "larger than the program writes: instance.id"},
+      {"sync.json of 64 MB that says 2 bytes",
+       [&](const fs::path& p) {
+         craft(p, {{{"kelvarinth.db", plainDB}, {"sync.json", big()}}, [](Manifest& m) { m.files["sync.json"].bytes = 2; }});
+       },
+       "sync.json is larger than its manifest says"},
+      {"photo of 9 MB", [&](const fs::path& p) { craft(p, {{{"kelvarinth.db", plainDB}, {"photos/1/a.jpg", jpeg + std::string(9 << 20, 'x')}}}); },
+       "larger than the program writes: photos/1/a.jpg"},
+      {"web page as a photo",
+       [&](const fs::path& p) { craft(p, {{{"kelvarinth.db", plainDB}, {"photos/1/a.jpg", "<!doctype html><script>x()</script>"}}}); },
+       "photo the program would not take: photos/1/a.jpg (unsupported image type)"},
+      {"photo cut short", [&](const fs::path& p) { craft(p, {{{"kelvarinth.db", plainDB}, {"photos/1/a.jpg", jpeg}}}); },
+       "photo the program would not take: photos/1/a.jpg (photo cannot be read"},
+      {"trigger that deletes cards",
+       [&](const fs::path& p) {
+         craft(p, {{{"kelvarinth.db", withCard("CREATE TRIGGER t AFTER UPDATE ON candidates BEGIN DELETE FROM candidates; END")}},
+                   oneCardCounts});
+       },
+       "not one this program writes: trigger t is unknown"},
+      {"our trigger's name with another body",
+       [&](const fs::path& p) {
+         craft(p, {{{"kelvarinth.db", withCard("DROP TRIGGER trg_search_insert; CREATE TRIGGER trg_search_insert AFTER INSERT ON "
+                                               "candidates BEGIN DELETE FROM candidates WHERE id <> NEW.id; END")}},
+                   oneCardCounts});
+       },
+       "not one this program writes: trigger trg_search_insert is defined otherwise"},
+      {"trigger that renames cards when a meeting is added",
+       [&](const fs::path& p) {
+         craft(p, {{{"kelvarinth.db", dbBytes([](SQLite::Database& d) {
+                      d.exec("CREATE TRIGGER rename AFTER INSERT ON meetings BEGIN UPDATE candidates SET first_name = 'x'; END");
+                    })}}});
+       },
+       "trigger rename is unknown"},
+      {"match_pairs without its keys",
+       [&](const fs::path& p) {
+         craft(p, {{{"kelvarinth.db", dbBytes([](SQLite::Database& d) {
+                      d.exec("PRAGMA foreign_keys = OFF; DROP TABLE match_pairs; CREATE TABLE match_pairs (id INTEGER, "
+                             "candidate_a_id INTEGER, candidate_b_id INTEGER, low_id INTEGER, high_id INTEGER, status TEXT, "
+                             "score INTEGER, reason TEXT, notes TEXT, created_at TEXT, updated_at TEXT);"
+                             "CREATE INDEX idx_pairs_status ON match_pairs(status); CREATE INDEX idx_pairs_a ON "
+                             "match_pairs(candidate_a_id); CREATE INDEX idx_pairs_b ON match_pairs(candidate_b_id)");
+                    })}}});
+       },
+       "not one this program writes: table match_pairs is defined otherwise"},
+      {"an index of its own", [&](const fs::path& p) { craft(p, {{{"kelvarinth.db", dbBytes([](SQLite::Database& d) { d.exec("CREATE INDEX mine ON meetings(title)"); })}}}); },
+       "index mine is unknown"},
+      {"a view", [&](const fs::path& p) { craft(p, {{{"kelvarinth.db", dbBytes([](SQLite::Database& d) { d.exec("CREATE VIEW v AS SELECT 1"); })}}}); },
+       "view v is unknown"},
+      {"card id of 2^63-1",
+       [&](const fs::path& p) {
+         craft(p, {{{"kelvarinth.db", withCard("UPDATE candidates SET id = 9223372036854775807")}}, oneCardCounts});
+       },
+       "an id in candidate"},
+      {"next id near 2^63",
+       [&](const fs::path& p) { craft(p, {{{"kelvarinth.db", dbBytes([](SQLite::Database& d) { d.exec("INSERT INTO sqlite_sequence VALUES('meetings', 9223372036854775000)"); })}}}); },
+       "an id in meetings is out of range"},
+      {"a note of 2 MB",
+       [&](const fs::path& p) {
+         craft(p, {{{"kelvarinth.db", withCard("UPDATE candidates SET shadchan_notes = hex(zeroblob(1000000))")}}, oneCardCounts});
+       },
+       "a text in candidates is longer than the program keeps"},
+      {"pair status of nobody's",
+       [&](const fs::path& p) {
+         craft(p, {{{"kelvarinth.db", dbBytes([&](SQLite::Database& d) {
+                      d.exec(oneCard);
+                      d.exec(oneCard);
+                      d.exec("INSERT INTO match_pairs(candidate_a_id, candidate_b_id, low_id, high_id, status, created_at, "
+                             "updated_at) VALUES(1, 2, 1, 2, 'owned', 'c', 'u')");
+                    })}},
+                   [](Manifest& m) {
+                     m.counts.cards = 2;
+                     m.counts.pairs = 1;
+                   }});
+       },
+       "unknown status \"owned\" in match_pairs"},
+  };
+  const std::string before = f.state();
+  const auto entries = f.configEntries();
+  RestoreOptions options = f.options();
+  options.checkPhoto = [](const fs::path& file) { photos::CheckPhotoFile(file); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path zip = f.home.Root() / "in" / "hostile.zip";
+    fs::create_directories(zip.parent_path());
+    fs::remove(zip);
+    c.make(zip);
+    const PeakMemory peak;
+    try {
+      Stage(f.layout, zip, options);
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+    ReadInfo(zip);
+    EXPECT_LT(peak.MiB(), 150);
+    EXPECT_EQ(f.configEntries(), entries);
+  }
+  EXPECT_EQ(f.state(), before);
+}
+
+// Extraction holds one file open at a time: a backup of many photos restores under the
+// usual limit of open files, here a quarter of it.
+TEST(Restore, ABackupOfManyPhotosRestoresUnderALowLimitOfOpenFiles) {
+  DataFolder f;
+  const std::int64_t id = f.addCard("Many", 0);
+  constexpr int kPhotos = 1500;
+  for (int i = 0; i < kPhotos; ++i)
+    spit(f.layout.Photos() / std::to_string(id) / (std::to_string(i) + ".jpg"), "\xFF\xD8\xFF photo " + std::to_string(i));
+  f.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kPhotos - 1) +
+         ") INSERT INTO candidate_photos(candidate_id, filename, sort_order) SELECT " + std::to_string(id) +
+         ", i || '.jpg', i FROM n");
+  const std::string atBackup = f.state();
+  const Info b = f.backupNow();
+  fs::remove_all(f.layout.Photos());
+
+  rlimit before{};
+  getrlimit(RLIMIT_NOFILE, &before);
+  rlimit low = before;
+  low.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::string error;
+  try {
+    const Staged staged = Stage(f.layout, b.path, f.options());
+    Swap(f.layout, staged, f.options());
+    Finish(f.layout);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(f.state(), atBackup);
+}
+
+TEST(Restore, OnlyTheNewestThreeCopiesOfReplacedDataAreKept) {
+  DataFolder f;
+  f.seed();
+  const Info b = f.backupNow();
+  for (int i = 0; i < 5; ++i) {
+    RestoreOptions o = f.options();
+    o.now = kDay + 12h + std::chrono::minutes(i);
+    const Staged staged = Stage(f.layout, b.path, o);
+    Swap(f.layout, staged, o);
+    Finish(f.layout);
+  }
+  std::vector<std::string> kept;
+  for (const auto& e : fs::directory_iterator(f.layout.configDir))
+    if (e.path().filename().string().starts_with("before-restore-")) kept.push_back(e.path().filename().string());
+  std::ranges::sort(kept);
+  EXPECT_EQ(kept, (std::vector<std::string>{"before-restore-2025-03-03-120200", "before-restore-2025-03-03-120300",
+                                            "before-restore-2025-03-03-120400"}));
 }
 
 const std::vector<std::string> kSteps = {"validate", "journal", "aside", "move-in", "moved"};

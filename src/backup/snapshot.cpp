@@ -2,7 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -44,6 +49,15 @@ std::int64_t count(sqlite3* db, const char* sql) {
 
 }  // namespace
 
+void CheckWritable(const std::filesystem::path& dir, const std::filesystem::path& probe) {
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    const int err = errno;
+    throw Error("backup: cannot write in the folder " + dir.string() + " (" + std::strerror(err) + ")");
+  }
+  ::close(fd);
+}
+
 void Snapshot(const std::filesystem::path& source, const std::filesystem::path& dest) {
   Handle src = open(source, SQLITE_OPEN_READONLY, "backup: open database");
   Handle dst = open(dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "backup: open copy");
@@ -58,6 +72,7 @@ void Snapshot(const std::filesystem::path& source, const std::filesystem::path& 
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE && sqlite3_system_errno(dst.get()) == EFBIG) throw Error(kTooLargeForDisk);
   if (rc != SQLITE_DONE) throw Error(std::string("backup: copy database: ") + sqlite3_errstr(rc));
   // The copy stands alone: no write-ahead log beside it.
   if (sqlite3_exec(dst.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)

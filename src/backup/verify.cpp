@@ -6,12 +6,18 @@
 #include "backup/layout.hpp"
 #include "backup/sha256.hpp"
 #include "error/error.hpp"
+#include "photos/image_type.hpp"
 
 namespace kelvarinth::backup {
 namespace {
 
-constexpr std::int64_t kMaxManifestBytes = 64 << 20;
-constexpr std::int64_t kMaxEntryBytes = std::int64_t{1} << 40;  // a size the header leaves unset
+// Every size is known before an entry is read and enforced while it streams, so a small
+// archive that inflates to gigabytes costs one buffer, not the memory of what it claims.
+// A manifest lists a line of about 200 bytes a file: this is room for tens of thousands of
+// photos.
+constexpr std::int64_t kMaxManifestBytes = 8 << 20;
+constexpr std::int64_t kMaxSyncFileBytes = 1 << 20;
+constexpr std::int64_t kMaxInstanceFileBytes = 4 << 10;
 
 bool digits(std::string_view s) {
   if (s.empty()) return false;
@@ -22,8 +28,50 @@ bool digits(std::string_view s) {
 
 std::string readManifestEntry(ZipReader& r) {
   std::string text;
-  r.Read([&](const char* p, std::size_t n) { text.append(p, n); }, kMaxManifestBytes);
+  r.Read([&](const char* p, std::size_t n) { text.append(p, n); }, kMaxManifestBytes,
+         "the manifest is larger than a backup's manifest can be");
   return text;
+}
+
+// The largest an entry of that name may be, whatever the manifest says; -1 for the
+// database, which is as large as the data it holds.
+std::int64_t capOf(const std::string& name) {
+  if (name == kSyncFile) return kMaxSyncFileBytes;
+  if (name == kInstanceFile) return kMaxInstanceFileBytes;
+  if (name == kDatabaseEntry) return -1;
+  return static_cast<std::int64_t>(photos::kMaxPhotoBytes);
+}
+
+// What the manifest promises, checked before any entry is read.
+void checkListed(const Manifest& m) {
+  if (m.format > kFormat) throw Error("backup is from a newer version of the program (" + m.version + ")");
+  for (const auto& [name, d] : m.files) {
+    if (!SafeEntryName(name)) throw Error("unsafe path in backup: " + name);
+    if (!KnownEntry(name)) throw Error("unexpected file in backup: " + name);
+    const std::int64_t cap = capOf(name);
+    if (cap >= 0 && d.bytes > cap) throw Error("backup holds a file larger than the program writes: " + name);
+  }
+  if (!m.files.count(kDatabaseEntry)) throw Error("not a backup (no database)");
+}
+
+// Checks an entry's place in the archive; false for the manifest, which was read already.
+bool admit(const ZipReader::Entry& e, const Manifest& m, bool& manifestSeen, const std::map<std::string, Digest>& seen) {
+  std::string name = e.name;
+  if (e.directory) {
+    if (!name.empty() && name.back() == '/') name.pop_back();
+    if (!SafeEntryName(name)) throw Error("unsafe path in backup: " + e.name);
+    return false;
+  }
+  if (!SafeEntryName(name)) throw Error("unsafe path in backup: " + e.name);
+  if (!e.regular) throw Error("unsafe entry in backup: " + e.name);
+  if (name == kManifestName) {
+    if (manifestSeen) throw Error("not a backup (two manifests)");
+    manifestSeen = true;
+    return false;
+  }
+  if (!KnownEntry(name) || !m.files.count(name)) throw Error("unexpected file in backup: " + name);
+  if (seen.count(name)) throw Error("not a backup (" + name + " appears twice)");
+  return true;
 }
 
 }  // namespace
@@ -37,29 +85,19 @@ bool KnownEntry(const std::string& name) {
          slash + 1 < rest.size();
 }
 
-Manifest VerifyArchive(const std::filesystem::path& zip, const SinkFor& sinkFor) {
+Manifest VerifyArchive(const std::filesystem::path& zip, const SinkFor& sinkFor, const EntryDone& done) {
+  // The manifest is the last entry; reading it first, on its own, gives every entry's size
+  // before that entry is read.
+  const Manifest m = ReadManifest(zip);
+  checkListed(m);
   ZipReader r(zip);
   ZipReader::Entry e;
   std::map<std::string, Digest> seen;
-  std::string manifestText;
-  bool haveManifest = false;
+  bool manifestSeen = false;
   while (r.Next(e)) {
-    std::string name = e.name;
-    if (e.directory) {
-      if (!name.empty() && name.back() == '/') name.pop_back();
-      if (!SafeEntryName(name)) throw Error("unsafe path in backup: " + e.name);
-      continue;
-    }
-    if (!SafeEntryName(name)) throw Error("unsafe path in backup: " + e.name);
-    if (!e.regular) throw Error("unsafe entry in backup: " + e.name);
-    if (name == kManifestName) {
-      if (haveManifest) throw Error("not a backup (two manifests)");
-      manifestText = readManifestEntry(r);
-      haveManifest = true;
-      continue;
-    }
-    if (!KnownEntry(name)) throw Error("unexpected file in backup: " + name);
-    if (seen.count(name)) throw Error("not a backup (" + name + " appears twice)");
+    if (!admit(e, m, manifestSeen, seen)) continue;
+    const std::string& name = e.name;
+    const Digest& want = m.files.at(name);
     Sha256 hash;
     Sink sink = sinkFor ? sinkFor(name) : Sink{};
     std::int64_t bytes = 0;
@@ -69,21 +107,15 @@ Manifest VerifyArchive(const std::filesystem::path& zip, const SinkFor& sinkFor)
           bytes += static_cast<std::int64_t>(n);
           if (sink) sink(p, n);
         },
-        e.size >= 0 ? e.size : kMaxEntryBytes);
-    seen.emplace(name, Digest{bytes, hash.HexDigest()});
-  }
-  if (!haveManifest) throw Error("not a backup (no manifest)");
-  Manifest m = DecodeManifest(manifestText);
-  if (m.format > kFormat) throw Error("backup is from a newer version of the program (" + m.version + ")");
-  if (!m.files.count(kDatabaseEntry)) throw Error("not a backup (no database)");
-  for (const auto& [name, want] : m.files) {
-    const auto it = seen.find(name);
-    if (it == seen.end()) throw Error("backup is incomplete: " + name + " is missing");
-    if (it->second.bytes != want.bytes || it->second.sha256 != want.sha256)
+        want.bytes, "backup is damaged: " + name + " is larger than its manifest says");
+    const Digest got{bytes, hash.HexDigest()};
+    if (got.bytes != want.bytes || got.sha256 != want.sha256)
       throw Error("backup is damaged: checksum of " + name + " does not match");
+    seen.emplace(name, got);
+    if (done) done(name);
   }
-  for (const auto& [name, d] : seen)
-    if (!m.files.count(name)) throw Error("unexpected file in backup: " + name);
+  for (const auto& [name, want] : m.files)
+    if (!seen.count(name)) throw Error("backup is incomplete: " + name + " is missing");
   return m;
 }
 

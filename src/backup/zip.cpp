@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <vector>
 
 #include "backup/sha256.hpp"
+#include "backup/snapshot.hpp"
 #include "error/error.hpp"
 
 namespace kelvarinth::backup {
@@ -27,7 +29,9 @@ void flushToDisk(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw Error("backup: cannot reopen " + path.filename().string());
   const int rc = ::fsync(fd);
+  const int err = errno;
   ::close(fd);
+  if (rc != 0 && err == EFBIG) throw Error(kTooLargeForDisk);
   if (rc != 0) throw Error("backup: cannot flush " + path.filename().string());
 #else
   (void)path;
@@ -53,6 +57,7 @@ ZipWriter::~ZipWriter() {
 }
 
 void ZipWriter::fail(std::string_view what) {
+  if (archive_errno(a_) == EFBIG) throw Error(kTooLargeForDisk);
   throw Error("backup: write " + std::string(what) + ": " + archiveError(a_));
 }
 
@@ -145,7 +150,8 @@ bool ZipReader::Next(Entry& entry) {
   return true;
 }
 
-void ZipReader::Read(const std::function<void(const char*, std::size_t)>& sink, std::int64_t limit) {
+void ZipReader::Read(const std::function<void(const char*, std::size_t)>& sink, std::int64_t limit,
+                     const std::string& tooLarge) {
   std::vector<char> buf(kChunk);
   std::int64_t total = 0;
   for (;;) {
@@ -153,7 +159,7 @@ void ZipReader::Read(const std::function<void(const char*, std::size_t)>& sink, 
     if (got < 0) fail("data");
     if (got == 0) return;
     total += got;
-    if (total > limit) throw Error("not a readable backup (an entry is larger than it says)");
+    if (total > limit) throw Error(tooLarge);
     sink(buf.data(), static_cast<std::size_t>(got));
   }
 }

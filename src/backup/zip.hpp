@@ -55,8 +55,9 @@ class ZipReader {
 
   // False at the end of the archive.
   bool Next(Entry& entry);
-  // Streams the current entry's data; stops with Error past `limit` bytes.
-  void Read(const std::function<void(const char*, std::size_t)>& sink, std::int64_t limit);
+  // Streams the current entry's data; stops with Error(tooLarge) as soon as more than
+  // `limit` bytes came out of it.
+  void Read(const std::function<void(const char*, std::size_t)>& sink, std::int64_t limit, const std::string& tooLarge);
 
  private:
   void fail(std::string_view what);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/served_app_test.hpp"
+#include "images.hpp"
 #include "photos/base64.hpp"
 
 namespace kelvarinth::bridge {
@@ -30,7 +31,7 @@ TEST(BindRecordsTest, ACardTravelsAsThePageSendsIt) {
   EXPECT_EQ(saved["references"][0]["sortOrder"], 0);
   EXPECT_FALSE(saved.contains("matchPartnerId"));
 
-  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(8, '\0');
+  const std::string png = testsupport::SolidPng(2, 2, 10, 20, 30);
   const json photo = s.ok("AddCandidatePhotoBase64", json::array({id, "p.png", photos::Base64Encode(png)}));
   EXPECT_EQ(s.ok("GetCandidate", json::array({id}))["photos"][0]["id"], photo["id"]);
 

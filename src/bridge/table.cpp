@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bridge/invalid_text.hpp"
 #include "jsonparse/parse.hpp"
 
 namespace kelvarinth::bridge {
@@ -54,8 +55,10 @@ Request ReadRequest(std::string_view text) {
   } catch (const jsonparse::TooDeep& e) {
     throw RequestError(Wrapped("request", e.what()));
   } catch (const jsonparse::ParseError&) {
-    throw RequestError(shape);
+    throw RequestError(InvalidTextArgument(text).value_or(shape));
   }
+  if (HasEscapedNul(text))
+    if (auto which = InvalidTextArgument(text)) throw RequestError(*which);
   auto call = ParseRequest(std::move(body));
   if (!call) throw RequestError(shape);
   return std::move(*call);

@@ -44,7 +44,8 @@ class RequestError : public Error {
 };
 // Reads a call from the text the page sent, with jsonparse's nesting limit. Throws
 // RequestError: "request must be {...}" for text that is not such an object, "request:
-// JSON nested deeper than 256 levels" for one nested too deep.
+// JSON nested deeper than 256 levels" for one nested too deep, "argument N: text is not
+// valid UTF-8" for text with bytes that are not UTF-8, a lone surrogate or a NUL.
 Request ReadRequest(std::string_view text);
 // The answer to a message that is not a call.
 std::string RequestErrorEnvelope(const RequestError& e);

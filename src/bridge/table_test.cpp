@@ -107,7 +107,22 @@ TEST(Bridge, RequestBodies) {
       {R"({"op":"Add","args":"x"})", shape},
       {R"({"op":"Add","args":)" + deep + "}", tooDeep},
       {deep, tooDeep},
+      // Text that is not UTF-8 names its argument, wherever it sits inside it.
+      {"{\"op\":\"Add\",\"args\":[\"\xC3\x28\"]}", "argument 1: text is not valid UTF-8"},
+      {"{\"op\":\"Add\",\"args\":[1,{\"a\":[\"ok\",\"\xED\xA0\x80\"]}]}", "argument 2: text is not valid UTF-8"},
+      {"{\"op\":\"Add\",\"args\":[\"\xF4\x90\x80\x80\"]}", "argument 1: text is not valid UTF-8"},  // past U+10FFFF
+      {"{\"op\":\"Add\",\"args\":[\"\xC0\xAF\"]}", "argument 1: text is not valid UTF-8"},  // overlong "/"
+      {R"({"op":"Add","args":[1,"\ud800"]})", "argument 2: text is not valid UTF-8"},
+      {R"({"op":"Add","args":[1,"x\udc00\ud800"]})", "argument 2: text is not valid UTF-8"},
+      {R"({"op":"Add","args":[{"\udfff":1}]})", "argument 1: text is not valid UTF-8"},  // in a key
+      {R"({"op":"Add","args":["a\u0000b"]})", "argument 1: text is not valid UTF-8"},
+      {R"({"op":"Add","args":["\ufffd", "\u0000"]})", "argument 2: text is not valid UTF-8"},
+      {"{\"op\":\"\xFF\",\"args\":[]}", shape},
+      {R"({"op":"Add","args":[1,"\ud800"])", shape},  // not JSON whatever the text
   };
+  // Well-formed text stays as it came: a surrogate pair, an escaped backslash before "u0000".
+  EXPECT_EQ(ReadRequest(R"({"op":"Add","args":["\ud83d\ude00","\\u0000"]})").args,
+            json::array({"\xF0\x9F\x98\x80", "\\u0000"}));
   for (const auto& c : refused) {
     try {
       ReadRequest(c.body);

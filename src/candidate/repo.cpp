@@ -7,6 +7,7 @@
 #include "candidate/columns.hpp"
 #include "candidate/dates.hpp"
 #include "revision/merge.hpp"
+#include "candidate/text_limits.hpp"
 
 namespace kelvarinth::candidate {
 
@@ -161,6 +162,7 @@ namespace {
 
 // Status and sync state a new card starts with, and the Hebrew birth date of its Gregorian one.
 void prepareForWrite(Candidate& c) {
+  CheckTextSizes(c);
   fillHebrewBirth(c);
   if (c.Status.empty()) c.Status = StatusActive;
   if (c.SyncStatus.empty()) c.SyncStatus = SyncLocalOnly;
@@ -278,6 +280,7 @@ std::vector<std::string> Repo::ListExternalIDs() {
 }
 
 void Repo::SetStatus(std::int64_t id, std::string_view status) {
+  CheckFieldSize("status", status);
   const std::string now = nowISO(clock_());
   db_.With([&](SQLite::Database& db) {
     SQLite::Statement q(db, "UPDATE candidates SET status=?, updated_at=? WHERE id=?");

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "candidate/test_db.hpp"
+#include "candidate/text_limits.hpp"
 
 namespace kelvarinth::candidate {
 namespace {
@@ -135,6 +138,53 @@ TEST(CandidateRepoTest, StatusWritesAndUpdateTimes) {
   t.repo.ForceUpdatedAt(id, " 2024-05-01 15:30:00 ");
   EXPECT_EQ(t.repo.Get(id).UpdatedAt, "2024-05-01 15:30:00");
   t.repo.SetStatus(999, "active");  // no row: nothing happens
+}
+
+// A card past the sizes a person types is refused whole, naming the field, and the stored
+// card stays as it was.
+TEST(CandidateRepoTest, TextsPastTheirSizeAreRefusedNamingTheField) {
+  TestDB t;
+  const Candidate stored = t.card("A", "B");
+  const std::string field(kMaxFieldBytes + 1, 'x');
+  const std::string fits(kMaxFieldBytes, 'x');
+  struct Case {
+    const char* what;
+    std::function<void(Candidate&)> edit;
+    const char* error;  // nullptr: saved
+  };
+  const Case cases[] = {
+      {"notes at the limit", [&](Candidate& c) { c.ShadchanNotes = fits; }, nullptr},
+      {"notes", [&](Candidate& c) { c.ShadchanNotes = field; }, "the field \"shadchanNotes\" is longer than 64 KiB"},
+      {"first name", [&](Candidate& c) { c.FirstName = field; }, "the field \"firstName\" is longer than 64 KiB"},
+      {"references together",
+       [&](Candidate& c) { c.References = {Reference{.Name = fits.substr(1000)}, Reference{.Note = fits.substr(60'000)}}; },
+       "the field \"references\" is longer than 64 KiB"},
+      {"the whole card",
+       [&](Candidate& c) {
+         for (std::string* s : {&c.ShadchanNotes, &c.PrivateNotes, &c.WantNotes, &c.Hobbies, &c.Personality, &c.Health,
+                                &c.FamilyBackground, &c.Appearance, &c.Address, &c.Workplace, &c.School, &c.Education,
+                                &c.Occupation, &c.Style, &c.Religiosity, &c.City, &c.Community})
+           *s = fits;
+       },
+       "the card is longer than 1 MiB"},
+  };
+  for (const auto& c : cases) {
+    Candidate edited = stored;
+    c.edit(edited);
+    if (!c.error) {
+      EXPECT_NO_THROW(t.repo.Upsert(edited)) << c.what;
+      continue;
+    }
+    const Candidate before = t.repo.Get(stored.ID);
+    try {
+      t.repo.Upsert(edited);
+      ADD_FAILURE() << c.what;
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), c.error) << c.what;
+    }
+    EXPECT_EQ(t.repo.Get(stored.ID), before) << c.what;
+  }
+  EXPECT_THROW(t.repo.SetStatus(stored.ID, field), Error);
 }
 
 TEST(CandidateRepoTest, DeleteRemovesTheCardAndItsReferences) {

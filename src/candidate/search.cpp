@@ -1,5 +1,6 @@
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <map>
 
 #include "candidate/columns.hpp"
@@ -7,6 +8,7 @@
 #include "candidate/repo.hpp"
 #include "candidate/search_key.hpp"
 #include "candidate/trim.hpp"
+#include "error/error.hpp"
 
 namespace kelvarinth::candidate {
 
@@ -14,13 +16,35 @@ namespace {
 
 // The statement and its parameters, built in one order so that placeholders and values
 // cannot drift apart. Outside text only ever travels as a parameter.
+// Each word is one more condition; SQLite refuses an expression a few hundred deep.
+constexpr std::size_t kMaxSearchWords = 32;
+
+// Past this many characters a text is looked for as it is (instr), without wildcards: SQLite
+// refuses LIKE patterns past 50,000 bytes, and nobody types "_" into a word that long.
+constexpr std::size_t kMaxPatternCharacters = 256;
+
+std::size_t characters(std::string_view s) {
+  return static_cast<std::size_t>(std::ranges::count_if(s, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 struct Query {
   std::string sql;
   std::vector<std::string> params;
 
+  // "column contains text"
+  void contains(const char* column, const std::string& text) {
+    if (characters(text) > kMaxPatternCharacters) {
+      sql += std::string("instr(") + column + ", ?) > 0";
+      params.push_back(text);
+    } else {
+      sql += std::string(column) + " LIKE ?";
+      params.push_back("%" + text + "%");
+    }
+  }
+
   void like(const char* column, const std::string& text) {
-    sql += std::string(" AND ") + column + " LIKE ?";
-    params.push_back("%" + text + "%");
+    sql += " AND ";
+    contains(column, text);
   }
 };
 
@@ -28,11 +52,10 @@ struct Query {
 void addStoredColumns(Query& q, const std::string& text) {
   static constexpr const char* kColumns[] = {"first_name", "last_name", "nickname",       "phone",        "city",
                                              "community",  "kehillah",  "shadchan_notes", "private_notes"};
-  const std::string pattern = "%" + text + "%";
   q.sql += "(";
   for (std::size_t i = 0; i < std::size(kColumns); ++i) {
-    q.sql += std::string(i ? " OR " : "") + kColumns[i] + " LIKE ?";
-    q.params.push_back(pattern);
+    if (i) q.sql += " OR ";
+    q.contains(kColumns[i], text);
   }
   q.sql += ")";
 }
@@ -55,15 +78,16 @@ void addQuery(Query& q, const std::string& text) {
   if (!words.empty()) {
     q.sql += "(";
     for (std::size_t i = 0; i < words.size(); ++i) {
-      q.sql += std::string(i ? " AND " : "") + "words LIKE ?";
-      q.params.push_back("%" + words[i] + "%");
+      if (i) q.sql += " AND ";
+      q.contains("words", words[i]);
     }
     q.sql += ")";
   }
   if (!phone.empty()) {
-    q.sql += std::string(words.empty() ? "" : " OR ") + "phone_a LIKE ? OR phone_b LIKE ?";
-    q.params.push_back("%" + phone + "%");
-    q.params.push_back("%" + phone + "%");
+    q.sql += words.empty() ? "" : " OR ";
+    q.contains("phone_a", phone);
+    q.sql += " OR ";
+    q.contains("phone_b", phone);
   }
   q.sql += ")";
   if (storedToo) {
@@ -96,6 +120,7 @@ Query buildSearch(const SearchFilter& f, const char* columns = kCardColumns) {
 }  // namespace
 
 std::vector<Candidate> Repo::Search(const SearchFilter& f) {
+  if (SearchWords(f.Query).size() > kMaxSearchWords) throw Error("a search takes at most 32 words");
   if (!TrimSpace(f.Query).empty()) refreshSearchCopies();
   const Today today = TodayAt(clock_());
   const Query query = buildSearch(f);

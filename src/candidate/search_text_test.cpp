@@ -188,6 +188,40 @@ TEST(SearchTextTest, FindsEverythingThePlainStatementFinds) {
   EXPECT_GT(nonEmpty, 50) << "the generated queries should find something";
 }
 
+// Queries past what SQLite can take: too many words are refused with a sentence, and a word
+// or filter too long for a pattern is looked for as it is.
+TEST(SearchTextTest, HostileQueriesGetAnAnswerNotSQLitesText) {
+  TestDB t;
+  const std::string longWord(50'000, 'q');
+  const auto noted = t.repo.Upsert(make("Dina", "Levi", "050-765-4321", "see " + longWord + " below"));
+  const auto other = t.repo.Upsert(make("Avi", "Katz", "", "q_q"));
+  std::string words32, words33;
+  for (int i = 0; i < 32; ++i) words32 += "w ";
+  words33 = words32 + "w";
+  const std::string longPhone(50'000, '5');
+  struct Case {
+    SearchFilter filter;
+    std::vector<std::int64_t> found;
+  };
+  const Case cases[] = {
+      {{.Query = longWord}, {noted.ID}},
+      {{.Query = "dina " + longWord}, {noted.ID}},
+      {{.Query = longWord + "x"}, {}},
+      {{.Query = std::string(300, '_')}, {}},  // as it is: no wildcard that matches every card
+      {{.Query = longPhone}, {}},
+      {{.City = std::string(60'000, '%')}, {}},
+      {{.Query = "q_q"}, {other.ID, noted.ID}},  // a short one keeps its wildcards: "_" stands for a "q" too
+      {{.Query = words32}, {noted.ID}},  // "w", 32 times: in "below"
+  };
+  for (const auto& c : cases) EXPECT_EQ(ids(t.repo.Search(c.filter)), c.found) << c.filter.Query.substr(0, 20);
+  try {
+    t.repo.Search({.Query = words33});
+    ADD_FAILURE() << "33 words searched";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "a search takes at most 32 words");
+  }
+}
+
 TEST(FindDuplicatesTest, ReasonsStrongestFirst) {
   TestDB t;
   const auto add = [&](std::string first, std::string last, std::string birth, std::string phone, std::string phone2,

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 
 #include "error/error.hpp"
 #include "launcher/launcher.hpp"
@@ -45,11 +47,21 @@ std::string filePathOfURL(const std::string& url) {
   return path;
 }
 
-bool isExistingRegularFile(const std::string& path) {
+// What the page opens after an export: a PDF the program wrote. Anything else on the disk
+// (a script, a launcher, an executable, the password file, /proc) would be run or shown by
+// the system's opener on the word of whoever supplied the address, the feed included.
+bool isOpenablePdf(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return false;
   const std::filesystem::path p(path);
   std::error_code ec;
-  return p.is_absolute() && std::filesystem::is_regular_file(p, ec);
+  if (!p.is_absolute() || !std::filesystem::is_regular_file(p, ec)) return false;
+  using std::filesystem::perms;
+  const perms mode = std::filesystem::status(p, ec).permissions();
+  if (ec || (mode & (perms::owner_exec | perms::group_exec | perms::others_exec)) != perms::none) return false;
+  std::ifstream in(p, std::ios::binary);
+  char head[5] = {};
+  in.read(head, sizeof head);
+  return in.gcount() == sizeof head && std::string_view(head, sizeof head) == "%PDF-";
 }
 
 bool hasControlCharacters(const std::string& s) {
@@ -65,8 +77,8 @@ void CheckOpenable(const std::string& target) {
     } else if (hasScheme(target, "mailto:")) {
       if (target.size() > 7) return;
     } else if (hasScheme(target, "file:")) {
-      if (isExistingRegularFile(filePathOfURL(target))) return;
-    } else if (isExistingRegularFile(target)) {
+      if (isOpenablePdf(filePathOfURL(target))) return;
+    } else if (isOpenablePdf(target)) {
       return;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "error/error.hpp"
@@ -10,10 +11,16 @@
 namespace kelvarinth::launcher {
 namespace {
 
-TEST(Launcher, AcceptsWebMailAndExistingFilesOnly) {
+TEST(Launcher, AcceptsWebMailAndPdfFilesOnly) {
   testsupport::TempHome home;
-  const std::string pdf = (home.Root() / "a b.pdf").string();
-  std::ofstream(pdf) << "%PDF";
+  namespace fs = std::filesystem;
+  const auto file = [&](const std::string& name, const std::string& bytes, fs::perms mode = fs::perms(0644)) {
+    const std::string path = (home.Root() / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    fs::permissions(path, mode);
+    return path;
+  };
+  const std::string pdf = file("a b.pdf", "%PDF-1.7\n");
   const struct {
     std::string target;
     bool ok;
@@ -28,6 +35,16 @@ TEST(Launcher, AcceptsWebMailAndExistingFilesOnly) {
       {home.Root().string(), false},                      // a folder
       {home.Root().string() + "/missing.pdf", false},     // gone
       {"a b.pdf", false},                                 // relative
+      {"/etc/passwd", false},
+      {"/proc/self/environ", false},
+      {"file:///proc/self/environ", false},
+      {"/bin/sh", false},
+      {file("run.sh", "#!/bin/sh\nrm -rf ~\n", fs::perms(0755)), false},
+      {file("x.desktop", "[Desktop Entry]\nExec=sh -c x\n"), false},
+      {file("named.pdf", "<html>not a pdf</html>"), false},       // the name is no proof
+      {file("exec.pdf", "%PDF-1.7\n", fs::perms(0744)), false},  // a PDF marked executable
+      {file("short.pdf", "%PDF"), false},
+      {"file://" + file("x2.desktop", "[Desktop Entry]\n"), false},
       {"javascript:alert(1)", false},
       {"ftp://example.invalid/x", false},
       {"--help", false},

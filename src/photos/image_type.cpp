@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "error/error.hpp"
+#include "typeset/images.hpp"
+
 namespace kelvarinth::photos {
 
 std::optional<ImageType> sniffImage(std::string_view b) {
@@ -34,6 +37,26 @@ std::string mimeFromName(std::string_view name) {
   if (ext == ".png") return "image/png";
   if (ext == ".webp") return "image/webp";
   return "application/octet-stream";
+}
+
+void CheckPhoto(std::string_view bytes) {
+  if (bytes.empty()) throw Error("empty photo");
+  if (bytes.size() > kMaxPhotoBytes) throw Error("photo too large");
+  if (!sniffImage(bytes)) throw Error("unsupported image type");
+  if (const std::string why = typeset::CheckImage(std::string(bytes)); !why.empty())
+    throw Error("photo cannot be read: " + why);
+}
+
+void CheckPhotoFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec) throw Error("photo cannot be read: " + ec.message());
+  if (size > kMaxPhotoBytes) throw Error("photo too large");
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (static_cast<std::uintmax_t>(in.gcount()) != size) throw Error("photo cannot be read: the file changed while it was read");
+  CheckPhoto(bytes);
 }
 
 std::optional<ImageType> sniffImageFile(const std::filesystem::path& file) {

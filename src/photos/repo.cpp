@@ -90,19 +90,9 @@ fs::path Repo::AbsolutePath(std::int64_t candidateID, std::string_view fileName)
 }
 
 Photo Repo::Add(std::int64_t candidateID, std::string_view fileName, std::string_view bytes) {
-  if (bytes.empty()) throw Error("empty photo");
-  if (bytes.size() > kMaxPhotoBytes) throw Error("photo too large");
-  ImageType type;
-  if (auto sniffed = sniffImage(bytes)) {
-    type = *sniffed;
-  } else {
-    std::string ext = extensionOf(fileName);
-    if (ext != ".gif" && ext != ".jpg" && ext != ".png" && ext != ".jpeg" && ext != ".webp") {
-      throw Error("unsupported image type");
-    }
-    type.MediaType = mimeFromName(ext);
-    type.Extension = ext == ".jpeg" ? ".jpg" : ext;
-  }
+  (void)fileName;  // the kind comes from the bytes: a name says nothing about what a file holds
+  CheckPhoto(bytes);
+  const ImageType type = *sniffImage(bytes);
 
   const fs::path path = folderOf(candidateID) / newFileName(type.Extension);
   writeFile(path, bytes);
@@ -181,6 +171,7 @@ Photo Repo::AddStaged(std::int64_t candidateID, const fs::path& staged) {
   if (ec) throw Error(Wrapped("photo " + staged.string(), ec.message()));
   if (size == 0) throw Error("empty photo");
   if (size > kMaxPhotoBytes) throw Error("photo too large");
+  CheckPhotoFile(staged);
   const auto type = sniffImageFile(staged);
   if (!type) throw Error("unsupported image type");
 

@@ -7,6 +7,7 @@
 
 #include "photos/base64.hpp"
 #include "photos/image_type.hpp"
+#include "images.hpp"
 #include "temp_home.hpp"
 
 namespace kelvarinth::photos {
@@ -15,8 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kPNG = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(24, '\x01');
-const std::string kJPEG = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(60, '\x02');
+const std::string kPNG = testsupport::SolidPng(3, 2, 200, 40, 40);
+const std::string kJPEG = testsupport::SolidJpeg(3, 2, 40, 40, 200);
 
 struct PhotoDB {
   testsupport::TempHome home;
@@ -42,20 +43,28 @@ struct PhotoDB {
   }
 };
 
-TEST(PhotoRepoTest, ContentDecidesTheKindAndTheNameOnlyWhenContentCannot) {
+// Whatever the name says, only bytes that decode whole as a known kind are stored: a web
+// page named x.jpg would otherwise be served back to the page as a picture.
+TEST(PhotoRepoTest, OnlyBytesThatDecodeAsAKnownKindAreStoredAndTheyDecideTheKind) {
   PhotoDB t;
   struct Case {
     std::string name, bytes;
-    const char* ext;    // nullptr: refused
+    const char* ext;    // nullptr: refused with `error` (a prefix)
     const char* media;
+    const char* error = "";
   };
   const Case cases[] = {
       {"x.bmp", kPNG, ".png", "image/png"},
       {"x.gif", kJPEG, ".jpg", "image/jpeg"},
-      {"scan.JPEG", std::string(40, 'z'), ".jpg", "image/jpeg"},
-      {"scan.bmp", std::string(40, 'z'), nullptr, nullptr},
-      {"tiny.webp", kPNG.substr(0, 10), ".webp", "image/webp"},  // 10 bytes: never sniffed
-      {"tiny", kPNG.substr(0, 10), nullptr, nullptr},
+      {"scan.JPEG", std::string(40, 'z'), nullptr, nullptr, "unsupported image type"},
+      {"x.jpg", "<!doctype html><script>alert(1)</script>", nullptr, nullptr, "unsupported image type"},
+      {"tiny.webp", kPNG.substr(0, 10), nullptr, nullptr, "unsupported image type"},
+      {"cut.jpg", kJPEG.substr(0, kJPEG.size() / 2), nullptr, nullptr, "photo cannot be read: "},
+      {"cut.png", kPNG.substr(0, kPNG.size() - 20), nullptr, nullptr, "photo cannot be read: "},
+      {"header.png", kPNG.substr(0, 16) + std::string(64, '\x01'), nullptr, nullptr, "photo cannot be read: "},
+      {"header.gif", "GIF89a" + std::string(40, '\0'), nullptr, nullptr, "photo cannot be read: "},
+      {"header.webp", std::string("RIFF\x20\0\0\0WEBPVP8 ", 16) + std::string(24, '\x03'), nullptr, nullptr,
+       "photo cannot be read: "},
   };
   for (const auto& c : cases) {
     if (c.ext == nullptr) {
@@ -63,7 +72,7 @@ TEST(PhotoRepoTest, ContentDecidesTheKindAndTheNameOnlyWhenContentCannot) {
         t.repo.Add(t.card, c.name, c.bytes);
         ADD_FAILURE() << c.name;
       } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "unsupported image type");
+        EXPECT_TRUE(std::string(e.what()).starts_with(c.error)) << c.name << ": " << e.what();
       }
       continue;
     }
@@ -72,6 +81,7 @@ TEST(PhotoRepoTest, ContentDecidesTheKindAndTheNameOnlyWhenContentCannot) {
     EXPECT_EQ(p.Filename.size(), 19 + std::string(c.ext).size()) << "nanoseconds, then the extension";
     EXPECT_EQ(p.DataURL, std::string("data:") + c.media + ";base64," + Base64Encode(c.bytes));
   }
+  EXPECT_EQ(t.files(t.card).size(), 2u) << "a refused photo leaves no file";
 }
 
 TEST(PhotoRepoTest, SizeLimits) {
@@ -146,6 +156,7 @@ TEST(PhotoRepoTest, StagedDownloadsAreTakenOnlyWhenTheyAreImages) {
   const Case cases[] = {
       {"png", kPNG, nullptr},
       {"html error page", "<!doctype html><title>502 Bad Gateway</title>", "unsupported image type"},
+      {"truncated jpeg", kJPEG.substr(0, kJPEG.size() / 2), "photo cannot be read: "},
       {"empty", "", "empty photo"},
   };
   for (const auto& c : cases) {
@@ -163,7 +174,7 @@ TEST(PhotoRepoTest, StagedDownloadsAreTakenOnlyWhenTheyAreImages) {
         t.repo.AddStaged(t.card, staged);
         ADD_FAILURE() << c.name;
       } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), c.error) << c.name;
+        EXPECT_TRUE(std::string(e.what()).starts_with(c.error)) << c.name << ": " << e.what();
       }
     }
     EXPECT_FALSE(fs::exists(staged)) << c.name;

@@ -20,4 +20,8 @@ singleinstance::ConfigDirFunc ConfigDirFunc();
 
 std::string RuntimeScript(const char* name);
 
+// A write past a file-size limit then fails with EFBIG, which the program reports, instead
+// of ending the process with SIGXFSZ in the middle of a backup.
+void IgnoreFileSizeSignal();
+
 }  // namespace kelvarinth::programs

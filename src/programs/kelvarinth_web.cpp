@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   // Before any thread exists: with an arena per thread (eight per core) the memory freed after
   // a large search stays spread over them; two arenas and the idle trim give it back.
   memory::LimitArenas(2);
+  programs::IgnoreFileSizeSignal();
   spdlog::set_default_logger(spdlog::stderr_color_mt("kelvarinth"));
   spdlog::set_pattern("%Y-%m-%dT%H:%M:%S %l %v");
 

@@ -53,6 +53,20 @@ Image DecodeImage(std::string bytes) {
   return img;
 }
 
+std::string CheckImage(std::string bytes) {
+  const Image img = DecodeImage(std::move(bytes));
+  if (!img.error.empty()) return img.error;
+  const std::string& b = *img.bytes;
+  switch (img.format) {
+    case ImageFormat::Jpeg: return CheckJpeg(b);
+    case ImageFormat::Png: return DecodePng(b, 1, 1).error;
+    case ImageFormat::Gif: return DecodeGif(b, 1, 1).error;
+    case ImageFormat::Webp: return DecodeWebp(b, 1, 1).error;
+    case ImageFormat::Unknown: break;
+  }
+  return "not a JPEG, PNG, GIF or WebP image";
+}
+
 const Image& ImageCache::Get(const std::string& src) {
   auto it = bySource_.find(src);
   if (it != bySource_.end()) return *it->second;

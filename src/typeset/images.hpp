@@ -48,6 +48,12 @@ class ImageCache {
 // pixels than a photo has, gives an image without size and with its error set.
 Image DecodeImage(std::string bytes);
 
+// Reads the header and then every pixel of the image, at the smallest size the format
+// allows: empty when it decodes cleanly within the pixel limits, else why not. A file
+// that only starts like an image (cut short, or another file behind a borrowed header)
+// fails here.
+std::string CheckImage(std::string bytes);
+
 }  // namespace kelvarinth::typeset
 
 namespace kelvarinth::typeset {

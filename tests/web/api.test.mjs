@@ -120,6 +120,42 @@ test("a body over 32 MiB is refused", async () => {
   assert.equal(res.status, 413);
 });
 
+test("a second program on the port in use does not start, and the first keeps every call", async () => {
+  // Its own data folder, so that only the port is shared.
+  const other = mkdtempSync(join(tmpdir(), "kelvarinth-web-other-"));
+  mkdirSync(join(other, "run"), { mode: 0o700 });
+  try {
+    const child = spawn(bin, ["--listen", `127.0.0.1:${port}`, "--no-open"], {
+      env: { ...process.env, HOME: other, XDG_CONFIG_HOME: join(other, "config"), XDG_RUNTIME_DIR: join(other, "run") },
+    });
+    let err = "", out = "";
+    child.stderr.on("data", (d) => (err += d));
+    child.stdout.on("data", (d) => (out += d));
+    const code = await new Promise((resolve) => child.once("exit", resolve));
+    assert.equal(code, 1);
+    assert.match(err, new RegExp(`listen 127\\.0\\.0\\.1:${port}: address in use`));
+    assert.doesNotMatch(out, /listening on/);
+    for (let i = 0; i < 10; i++) assert.equal((await call("AppInfo", [])).status, 200);
+  } finally {
+    rmSync(other, { recursive: true, force: true });
+  }
+});
+
+test("text that is not valid UTF-8 is refused naming the argument", async () => {
+  const cases = [
+    ['{"op":"SearchCandidates","args":[{"query":"\\ud800"}]}', "argument 1"],
+    ['{"op":"SetCandidateStatus","args":[1,"a\\udc00b"]}', "argument 2"],
+    ['{"op":"SetCandidateStatus","args":[1,"a\\u0000b"]}', "argument 2"],
+  ];
+  for (const [body, which] of cases) {
+    const res = await request({ headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" }, body });
+    assert.equal(JSON.parse(res.body).error, `${which}: text is not valid UTF-8`, body);
+  }
+  const raw = Buffer.concat([Buffer.from('{"op":"SearchCandidates","args":[{"query":"'), Buffer.from([0xc3, 0x28]), Buffer.from('"}]}')]);
+  const res = await request({ headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" }, body: raw });
+  assert.equal(JSON.parse(res.body).error, "argument 1: text is not valid UTF-8");
+});
+
 test("a second instance is refused while the first runs; QuitApp ends the first", async () => {
   const second = startServer();
   const code = await new Promise((resolve) => second.once("exit", resolve));

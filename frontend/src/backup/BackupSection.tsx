@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from 'react';
 import { App, errorText, type BackupInfo } from '../backend';
-import type { Language, Translate } from '../i18n';
+import { translateRefusal, type Language, type Translate } from '../i18n';
 import { fill } from '../i18n/t';
 import { BackendText } from '../components/BackendText';
 import { backupTime, countsLine, isolatedPath, restoredLine, restoreQuestion } from './backupText';
@@ -31,7 +31,7 @@ export function BackupSection({ t, language, onRestored }: Props) {
     } catch (err) {
       setLine({ failed: errorText(err) });
     }
-  }, []);
+  }, [t]);
 
   useEffect(() => {
     void reload();
@@ -89,6 +89,9 @@ export function BackupSection({ t, language, onRestored }: Props) {
       <h3 id="backup-title">{t('Backup')}</h3>
       <p className="muted" data-testid="last-backup">
         {t('Last backup')}: {newest ? backupTime(newest.createdAt, language) : t('No backups yet')}
+      </p>
+      <p className="muted" data-testid="before-restore-kept">
+        {t('backup.keep_before_restore')}
       </p>
       <div className="backup-actions">
         <button type="button" className="btn" disabled={busy !== ''} onClick={() => void backUpNow()}>

@@ -17,6 +17,13 @@ describe('backend refusals', () => {
     [en, 'pull failed: HTTP 500: oops', '', 'error (HTTP 500)'],
     [he, 'no meetings between these dates', '', 'אין פגישות'],
     [he, 'waiting days must be between 1 and 365', '', 'בין 1 ל־365'],
+    [en, 'the field "shadchanNotes" is longer than 64 KiB', 'shadchanNotes', 'is too long (64 KB at most)'],
+    [he, 'backup: cannot write in the folder /media/usb/backups (Read-only file system)', '/media/usb/backups', 'אי אפשר לכתוב בתיקייה'],
+    [en, 'backup: cannot make the folder /x/backups: File exists', '/x/backups', 'cannot be written to'],
+    [en, 'argument 2: text is not valid UTF-8', '', 'characters that are not valid'],
+    [en, "backup's database is not one this program writes: trigger t is unknown", '', 'not written by this program'],
+    [he, 'backup holds a photo the program would not take: photos/1/a.jpg (unsupported image type)', 'photos/1/a.jpg', 'אינה תמונה קריאה'],
+    [en, 'backup is damaged: sync.json is larger than its manifest says', '', 'larger than this program writes'],
   ])('%#: %s', (t, message, name, expected) => {
     const shown = translateRefusal(message, t);
     expect(shown).toContain(expected);

@@ -30,6 +30,19 @@ const KNOWN: Known[] = [
   [/^this match no longer exists$/, 'refusal.match_gone'],
   [/^this match has already ended$/, 'refusal.match_ended'],
 
+  // Limits and hostile files: before the general backup and photo entries below.
+  [/^photo cannot be read: /, 'refusal.photo_unreadable'],
+  [/^unsupported address$/, 'refusal.unsupported_address'],
+  [/^a search takes at most 32 words$/, 'refusal.search_words'],
+  [/^the field "(?<name>[^"]+)" is longer than 64 KiB$/, 'refusal.field_too_long'],
+  [/^the card is longer than 1 MiB$/, 'refusal.card_too_long'],
+  [/^argument \d+: text is not valid UTF-8$/, 'refusal.invalid_text'],
+  [/^the backup file is too large for this disk$/, 'refusal.backup_too_large_for_disk'],
+  [/^backup: cannot (?:write in|make) the folder (?<name>.+?)(?: \(.*\)|: .*)$/, 'refusal.backup_folder'],
+  [/^backup's database is not one this program writes: /, 'refusal.backup_not_ours'],
+  [/^backup holds a file larger than the program writes: |^the manifest is larger than a backup's manifest can be$|^backup is damaged: .* is larger than its manifest says$/, 'refusal.backup_oversized'],
+  [/^backup holds a photo the program would not take: (?<name>\S+)/, 'refusal.backup_photo'],
+
   // Photos.
   [/^photo too large$|^download: larger than \d+ bytes$/, 'refusal.photo_too_large'],
   [/^empty photo$/, 'refusal.photo_empty'],

@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -216,12 +217,23 @@ Server::~Server() = default;
 int Server::Bind() {
   const auto& l = impl_->options.listen;
   const std::string host = l.host == "localhost" ? "127.0.0.1" : l.host;
+  // Without SO_REUSEPORT (the library's default sets it): a second program on a port in use
+  // would otherwise share it, and the two would split the page's calls between two data
+  // folders. SO_REUSEADDR only lets a restart take the port from a closed one's TIME_WAIT.
+  impl_->http.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  errno = 0;
   if (l.port == 0) {
     impl_->port = impl_->http.bind_to_any_port(host);
   } else {
     impl_->port = impl_->http.bind_to_port(host, l.port) ? l.port : -1;
   }
-  if (impl_->port < 0) throw Error("listen " + l.host + ":" + std::to_string(l.port) + ": cannot bind");
+  if (impl_->port < 0) {
+    const char* why = errno == EADDRINUSE ? "address in use" : "cannot bind";
+    throw Error("listen " + l.host + ":" + std::to_string(l.port) + ": " + why);
+  }
   return impl_->port;
 }
 
