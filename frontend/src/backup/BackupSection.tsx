@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from 'react';
 import { App, errorText, type BackupInfo } from '../backend';
-import { translateRefusal, type Language, type Translate } from '../i18n';
+import type { Language, Translate } from '../i18n';
 import { fill } from '../i18n/t';
 import { BackendText } from '../components/BackendText';
 import { backupTime, countsLine, isolatedPath, restoredLine, restoreQuestion } from './backupText';

@@ -24,6 +24,14 @@ const NEVER_SHOWN: Array<{ where: string; sample?: string; example?: string; rea
   { where: 'src/paths/', reason: 'finding the configuration folder at start-up: printed on the terminal' },
   { where: 'src/bridge/', reason: 'a malformed call from the page itself, a fault of the page; it still shows as "something went wrong" with details' },
   { where: 'src/ads/', reason: 'the banner feed fails quietly: the page keeps or hides the banner and shows no message' },
+  ...['7table 7 is defined otherwise', '7unknown status "7" in 7', '7a text in 7 is longer than the program keeps', '77 77', '77 7 is missing', '7an id in 7 is out of range'].map(
+    (sample) => ({
+      where: 'src/backup/schema_check.cpp',
+      sample,
+      example: "backup's database is not one this program writes: trigger t is unknown",
+      reason: 'the sentence begins with a named constant the walk cannot read: "backup\'s database is not one this program writes: "',
+    }),
+  ),
   { where: 'src/app/records.cpp', sample: 'page: missing', reason: 'the search page the page itself asks for is malformed: a fault of the page' },
   ...['page: limit must be 1 to 7', 'page: offset must not be negative'].map((sample) => ({
     where: 'src/candidate/json.cpp',
