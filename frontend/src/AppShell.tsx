@@ -1,10 +1,11 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { HeartHandshake, Search, Settings as Gear, UserPlus } from 'lucide-react';
-import { App, errorText, guardClose, setWindowDirection, setWindowTheme } from './backend';
+import { App, errorText, guardClose, setWindowDirection, setWindowTheme, type DatabaseStatus } from './backend';
 import { makeT, normalizeLanguage, translateRefusal, type Language } from './i18n';
 import { readSettings, resolveTheme, writeSettings, type Theme } from './settings';
 import { AdBanner } from './components/AdBanner';
 import { useBackupNotice } from './backup/useBackupNotice';
+import { UnusableData } from './backup/UnusableData';
 import { HelpMenu } from './components/HelpMenu';
 import { RejectDialog } from './components/RejectDialog';
 import { SettingsDialog, type SettingsValues } from './components/SettingsDialog';
@@ -62,6 +63,8 @@ export function AppShell() {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [dialog, setDialog] = useState<SettingsValues>({ language: 'he', theme: 'dark', syncEnabled: true });
   const [version, setVersion] = useState('');
+  // When the cards could not be opened, the page is the explanation and its restore.
+  const [dataStatus, setDataStatus] = useState<DatabaseStatus | null>(null);
 
   const t = useMemo(() => makeT(language), [language]);
   const viewRef = useRef(view);
@@ -108,6 +111,9 @@ export function AppShell() {
     const stored = readSettings(localStore());
     applyLanguage(normalizeLanguage(stored.language));
     applyTheme(stored.theme ?? 'dark');
+    App.DatabaseStatus()
+      .then(setDataStatus)
+      .catch(() => {});
     void search.loadFieldOptions();
     void search.run();
     void sync.run();
@@ -272,6 +278,20 @@ export function AppShell() {
   };
 
   const navClass = (on: boolean) => (on ? 'nav-btn active' : 'nav-btn');
+
+  if (dataStatus && !dataStatus.ok) {
+    return (
+      <UnusableData
+        t={t}
+        language={language}
+        status={dataStatus}
+        onLanguage={(lang) => {
+          applyLanguage(lang);
+          writeSettings(localStore(), { language: lang, theme });
+        }}
+      />
+    );
+  }
 
   return (
     <div className="app">

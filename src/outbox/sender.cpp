@@ -72,10 +72,14 @@ bool Sender::Flush(const std::function<bool()>& stillWaiting, std::chrono::milli
   }
   RetryNow();
   for (;;) {
+    std::uint64_t seen = 0;
+    {
+      std::lock_guard lock(mu_);
+      if (failures_ != failuresBefore || stop_) return false;
+      seen = attempts_;  // read before the check below, so an attempt in between is not missed
+    }
     if (!stillWaiting()) return true;
     std::unique_lock lock(mu_);
-    const std::uint64_t seen = attempts_;
-    if (failures_ != failuresBefore || stop_) return false;
     if (!attempted_.wait_until(lock, until, [&] { return attempts_ != seen || stop_; })) return !stillWaiting();
   }
 }

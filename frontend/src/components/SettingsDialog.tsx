@@ -3,6 +3,7 @@ import type { Theme } from '../settings';
 import { LoaderCircle } from 'lucide-react';
 import { Modal } from './Modal';
 import { BackupSection } from '../backup/BackupSection';
+import { OutboxPanel } from '../sync/OutboxPanel';
 
 export interface SettingsValues {
   language: Language;
@@ -90,6 +91,7 @@ export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, on
           <span>{t('Sync URL')}</span>
           <input name="syncUrl" className="readonly" dir="ltr" value={syncUrl} disabled readOnly tabIndex={-1} />
         </label>
+        <OutboxPanel t={t} language={language} passLine={syncLine} />
       </section>
       <BackupSection t={t} language={language} onRestored={onRestored} />
     </Modal>

@@ -14,6 +14,9 @@ const REFUSALS: Array<[RegExp, string]> = [
   [/^empty photo$/, 'refusal.photo_empty'],
   [/^unsupported image type$/, 'refusal.photo_type'],
   [/^(database|photos) not available$/, 'refusal.database'],
+  [/^remote profile is newer$/, 'refusal.remote_newer'],
+  [/^already locked on server$/, 'refusal.locked_on_server'],
+  [/^earlier changes of these cards have not reached the web service yet/, 'refusal.outbox_waiting'],
   [/^missing api key$|^sync disabled or missing api key$/, 'sync.missing_key'],
   [/^sync not initialized$/, 'sync.unavailable'],
   // The built-in address of a build that was given no service lies under ".invalid".
