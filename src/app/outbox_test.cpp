@@ -169,6 +169,7 @@ TEST(Outbox, LocalChangesDoNotWaitForAHangingService) {
   const std::int64_t a = s.card("wa", "Avi", "male");
   const std::int64_t b = s.card("wb", "Dina", "female");
   ASSERT_TRUE(s.drained());
+  s.fake.ClearRequests();
   Answer hang = Answer::Json({{"ok", true}});
   hang.held = true;
   s.fake.Set("POST", kPush, hang);

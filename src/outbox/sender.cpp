@@ -65,17 +65,19 @@ Sender::State Sender::Current() const {
 
 bool Sender::Flush(const std::function<bool()>& stillWaiting, std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
-  std::uint64_t failuresBefore = 0;
+  // Only an attempt begun after this call counts: one already under way may have failed
+  // before the service came back.
+  std::uint64_t startedBefore = 0;
   {
     std::lock_guard lock(mu_);
-    failuresBefore = failures_;
+    startedBefore = started_;
   }
   RetryNow();
   for (;;) {
     std::uint64_t seen = 0;
     {
       std::lock_guard lock(mu_);
-      if (failures_ != failuresBefore || stop_) return false;
+      if (failedStart_ > startedBefore || stop_) return false;
       seen = attempts_;  // read before the check below, so an attempt in between is not missed
     }
     if (!stillWaiting()) return true;
@@ -99,11 +101,12 @@ void Sender::run() {
     forced_ = false;
     nudged_ = false;
     busy_ = true;
+    const std::uint64_t number = ++started_;
     lock.unlock();
     bool sent = false;
     bool unreadable = false;
     try {
-      sent = attemptOne();
+      sent = attemptOne(number);
     } catch (const std::exception&) {
       unreadable = true;
     }
@@ -118,7 +121,7 @@ void Sender::run() {
   }
 }
 
-bool Sender::attemptOne() {
+bool Sender::attemptOne(std::uint64_t number) {
   const std::optional<Item> item = queue_.Front();
   if (!item) return false;
   const Outcome outcome = deliver_(*item);
@@ -137,7 +140,7 @@ bool Sender::attemptOne() {
     std::lock_guard lock(mu_);
     ++attempts_;
     if (outcome.kind == Outcome::Kind::Retry) {
-      ++failures_;
+      failedStart_ = number;
       ++state_.failedAttempts;
       state_.lastFailure = outcome.error;
       state_.waiting = true;

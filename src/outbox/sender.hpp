@@ -58,7 +58,7 @@ class Sender {
 
  private:
   void run();
-  bool attemptOne();  // false when there was nothing to send
+  bool attemptOne(std::uint64_t number);  // false when there was nothing to send
 
   Queue& queue_;
   Deliver deliver_;
@@ -76,7 +76,8 @@ class Sender {
   std::chrono::steady_clock::time_point retryAt_{};
   std::chrono::milliseconds delay_{0};
   std::uint64_t attempts_ = 0;
-  std::uint64_t failures_ = 0;
+  std::uint64_t started_ = 0;      // attempts begun
+  std::uint64_t failedStart_ = 0;  // which of them failed last
   State state_;
   std::thread thread_;
 };
