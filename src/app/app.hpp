@@ -12,6 +12,7 @@
 
 #include "ads/feed.hpp"
 #include "backup/backup.hpp"
+#include "backup/restore.hpp"
 #include "candidate/candidate.hpp"
 #include "candidate/repo.hpp"
 #include "candidate/search_filter.hpp"
@@ -215,6 +216,7 @@ class App {
 
   // Backup and restore (backup.cpp).
   nlohmann::json restoreOverUnusable(const std::string& path);
+  backup::RestoreOptions restoreOptions();
   void reloadSyncSettings();
   backup::Layout backupLayout() const;
   void recoverInterruptedRestore();  // start-up, before the database is opened

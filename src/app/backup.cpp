@@ -99,6 +99,10 @@ void App::backupStep(std::string_view step) {
   if (backupFault_) backupFault_(step);
 }
 
+backup::RestoreOptions App::restoreOptions() {
+  return {.version = kVersion, .now = std::chrono::system_clock::now(), .fault = [this](std::string_view s) { backupStep(s); }};
+}
+
 void App::recoverInterruptedRestore() {
   try {
     const std::string done = backup::Recover(backupLayout());
@@ -149,9 +153,7 @@ nlohmann::json App::RestoreBackup(const std::string& path) {
   store::Store& store = db();
   std::lock_guard lock(backupMu_);
   const backup::Layout layout = backupLayout();
-  const backup::RestoreOptions options{.version = kVersion,
-                                       .now = std::chrono::system_clock::now(),
-                                       .fault = [this](std::string_view s) { backupStep(s); }};
+  const backup::RestoreOptions options = restoreOptions();
   const backup::Staged staged = backup::Stage(layout, path, options);
 
   // From here the old data must come back whatever fails.
@@ -216,9 +218,7 @@ nlohmann::json App::restoreOverUnusable(const std::string& path) {
   }
   std::lock_guard lock(backupMu_);
   const backup::Layout layout = backupLayout();
-  const backup::RestoreOptions options{.version = kVersion,
-                                       .now = std::chrono::system_clock::now(),
-                                       .fault = [this](std::string_view s) { backupStep(s); }};
+  const backup::RestoreOptions options = restoreOptions();
   const backup::Staged staged = backup::Stage(layout, path, options);
   fs::path aside;
   try {
