@@ -1,11 +1,12 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { CalendarDays, ChartColumn, HeartHandshake, Search, Settings as Gear, UserPlus } from 'lucide-react';
-import { App, errorText, guardClose, setWindowDirection, setWindowTheme } from './backend';
+import { App, errorText, guardClose, setWindowDirection, setWindowTheme, type DatabaseStatus } from './backend';
 import { makeT, normalizeLanguage, type Language } from './i18n';
 import { BackendText } from './components/BackendText';
 import { readSettings, resolveTheme, writeSettings, type StartView, type Theme } from './settings';
 import { AdBanner } from './components/AdBanner';
 import { useBackupNotice } from './backup/useBackupNotice';
+import { UnusableData } from './backup/UnusableData';
 import { HelpMenu } from './components/HelpMenu';
 import { RejectDialog } from './components/RejectDialog';
 import { SettingsDialog, type SettingsValues } from './components/SettingsDialog';
@@ -104,6 +105,8 @@ export function AppShell() {
     waitingDays: 14,
   });
   const [version, setVersion] = useState('');
+  // When the cards could not be opened, the page is the explanation and its restore.
+  const [dataStatus, setDataStatus] = useState<DatabaseStatus | null>(null);
 
   const t = useMemo(() => makeT(language), [language]);
   const themeRef = useRef(theme);
@@ -159,6 +162,9 @@ export function AppShell() {
     applyLanguage(normalizeLanguage(stored.language));
     applyTheme(stored.theme ?? 'dark');
     setStartView(stored.startView ?? 'search');
+    App.DatabaseStatus()
+      .then(setDataStatus)
+      .catch(() => {});
     void search.loadFieldOptions();
     void search.run();
     if (stored.startView === 'today') void today.open();
@@ -374,6 +380,20 @@ export function AppShell() {
   };
 
   const navClass = (on: boolean) => (on ? 'nav-btn active' : 'nav-btn');
+
+  if (dataStatus && !dataStatus.ok) {
+    return (
+      <UnusableData
+        t={t}
+        language={language}
+        status={dataStatus}
+        onLanguage={(lang) => {
+          applyLanguage(lang);
+          writeSettings(localStore(), { language: lang, theme, startView });
+        }}
+      />
+    );
+  }
 
   return (
     <div className="app">

@@ -1,5 +1,10 @@
 #include "app/app.hpp"
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
 #include "deployment.hpp"
 #include "launcher/launcher.hpp"
 #include "paths/paths.hpp"
@@ -9,6 +14,21 @@ namespace {
 
 constexpr const char* kAppName = "kelvarinth";
 constexpr const char* kDBFile = "kelvarinth.db";
+// Backups offered on the page when the cards cannot be opened.
+constexpr std::size_t kBackupsOffered = 5;
+
+// Why nothing can be written into the folder, or "" when a file can be made there. Asked
+// before the database is opened, so that the page can say so rather than "not available".
+std::string unwritableFolder(const std::filesystem::path& dir) {
+  const std::filesystem::path probe = dir / ".write-check";
+  {
+    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+    if (!out) return std::error_code(errno, std::generic_category()).message();
+  }
+  std::error_code ec;
+  std::filesystem::remove(probe, ec);
+  return "";
+}
 
 }  // namespace
 
@@ -22,6 +42,7 @@ App::App(shell::Shell& shell, Deployment deployment) : shell_(shell), deployment
 App::~App() {
   stopping_ = true;
   WaitForAutomaticBackup();
+  sender_.reset();
 }
 
 void App::startup() {
@@ -39,6 +60,7 @@ void App::startup() {
     cfgDir_ = paths::ConfigDir(config);
   } catch (const std::exception& e) {
     shell_.LogError(std::string("paths: ") + e.what());
+    dataProblem_ = DataProblem{"folder", e.what(), ""};
     return;
   }
   std::string dbPath;
@@ -46,15 +68,43 @@ void App::startup() {
     dbPath = paths::DBPath(config);
   } catch (const std::exception& e) {
     shell_.LogError(std::string("db path: ") + e.what());
+    dataProblem_ = DataProblem{"folder", e.what(), ""};
+    return;
+  }
+  if (const std::string why = unwritableFolder(cfgDir_); !why.empty()) {
+    shell_.LogError("config folder: " + cfgDir_ + ": " + why);
+    dataProblem_ = DataProblem{"folder_unwritable", why, dbPath};
     return;
   }
   recoverInterruptedRestore();
+  // The client is made even when the cards cannot be opened, so that it never appears
+  // while calls run; passes skip until the cards are open.
+  startSync();
+  if (!openData(dbPath)) return;
+  startServices();
+  noBackup.started = true;
+}
+
+bool App::openData(const std::string& dbPath) {
+  // A damaged file is read and never written: a migration would write new pages between
+  // broken ones and make a restore of what is left harder.
+  const store::Health health = store::Inspect(dbPath);
+  if (health.problem != store::Health::Problem::None) {
+    const char* problem = health.problem == store::Health::Problem::Damaged        ? "damaged"
+                          : health.problem == store::Health::Problem::NotADatabase ? "not_a_database"
+                                                                                    : "unreadable";
+    shell_.LogError(std::string("open db: ") + problem + ": " + health.detail);
+    dataProblem_ = DataProblem{problem, health.detail, dbPath};
+    return false;
+  }
   try {
     store_ = store::Store::Open(dbPath);
   } catch (const std::exception& e) {
     shell_.LogError(std::string("open db: ") + e.what());
-    return;
+    dataProblem_ = DataProblem{"open_failed", e.what(), dbPath};
+    return false;
   }
+  dataProblem_.reset();
   cand_ = std::make_unique<candidate::Repo>(*store_);
   pairs_ = std::make_unique<pairs::Repo>(*store_);
   meetings_ = std::make_unique<meetings::Repo>(*store_);
@@ -75,14 +125,40 @@ void App::startup() {
       shell_.LogWarning(std::string("photos: orphan sweep: ") + e.what());
     }
   }
-  startSync();
+  return true;
+}
+
+void App::startServices() {
+  dataOpen_ = true;
+  startOutbox();
   startAutomaticBackup();
-  noBackup.started = true;
+}
+
+nlohmann::json App::DatabaseStatus() {
+  if (!dataProblem_) return {{"ok", store_ != nullptr}};
+  nlohmann::json out{{"ok", false},
+                     {"problem", dataProblem_->problem},
+                     {"detail", dataProblem_->detail},
+                     {"path", dataProblem_->path},
+                     {"folder", cfgDir_},
+                     {"backups", nlohmann::json::array()}};
+  if (cfgDir_.empty()) return out;
+  try {
+    for (const auto& b : ListBackups()) {
+      if (b.contains("error")) continue;
+      out["backups"].push_back(b);
+      if (out["backups"].size() == kBackupsOffered) break;
+    }
+  } catch (const std::exception&) {
+    // No backups folder is no backups.
+  }
+  return out;
 }
 
 void App::shutdown() {
   stopping_ = true;
   WaitForAutomaticBackup();
+  sender_.reset();  // an attempt under way finishes; what is left waits for the next start
   if (store_) {
     try {
       store_->Close();

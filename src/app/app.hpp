@@ -12,6 +12,7 @@
 
 #include "ads/feed.hpp"
 #include "backup/backup.hpp"
+#include "backup/restore.hpp"
 #include "candidate/candidate.hpp"
 #include "candidate/repo.hpp"
 #include "candidate/search_filter.hpp"
@@ -19,6 +20,8 @@
 #include "match/engine.hpp"
 #include "meetings/meeting.hpp"
 #include "meetings/repo.hpp"
+#include "outbox/queue.hpp"
+#include "outbox/sender.hpp"
 #include "pairs/repo.hpp"
 #include "photos/photo.hpp"
 #include "photos/repo.hpp"
@@ -149,6 +152,12 @@ class App {
   // between profiles, acknowledges what it finished and adds "stopped" and "notReached".
   nlohmann::json SyncNow();
   void SetSyncPassDeadline(std::chrono::milliseconds limit) { syncPassDeadline_ = limit; }
+  // What still waits to go to the web service: {"waiting": count, "lastFailure": the newest
+  // failed attempt ("" after a delivery), "retrying": waiting out a failure, "ended": the
+  // newest items the service refused for good, [{"kind", "publicId", "name", "error", "endedAt"}]}.
+  nlohmann::json OutboxStatus();
+  // Tests: how long the outbox waits after its first failure and at most.
+  void SetOutboxBackoff(outbox::Backoff backoff) { outboxBackoff_ = backoff; }
   ads::Config FetchAds();
 
   // --- backup and restore (backup.cpp). Backups are described as
@@ -163,6 +172,12 @@ class App {
   nlohmann::json RestoreBackup(const std::string& path);
   // {"running": the automatic backup is under way, "notice": its failure, given once}
   nlohmann::json BackupStatus();
+  // {"ok": true} when the cards are open; otherwise why not, for the page's explanation:
+  // {"ok": false, "problem": "folder" | "folder_unwritable" | "unreadable" | "not_a_database" |
+  //  "damaged" | "open_failed", "detail": the system's words, "path": the file, "folder": the
+  //  configuration folder, "backups": the newest readable backups}. In that state nothing is
+  // written to the file; RestoreBackup sets it aside and opens the restored one.
+  nlohmann::json DatabaseStatus();
   // Tests: called at every step of a backup or a restore.
   void SetBackupFaultHook(backup::FaultHook hook) { backupFault_ = std::move(hook); }
   // Tests: waits for the automatic backup of start-up to end.
@@ -195,14 +210,19 @@ class App {
   // The web cards of a pair. A failed lock stops StartMeetings; a status push logs its own
   // failures and never reaches the caller.
   void lockWebCards(std::int64_t a, std::int64_t b, const pairs::Pair& pair);
-  void pushWebStatus(std::int64_t a, std::int64_t b, const std::string& status, const std::string& pairID);
 
   // Web sync (sync.cpp, sync_import.cpp).
   void startSync();  // start-up: the settings file, the client and the installation identifier
   syncweb::LoadedSettings loadSyncSettings();  // read, defaults applied, written back
   std::string loadInstanceID();
   bool syncReady() const;  // a client, switched on, with a key that is not blank
-  void pushProfileToWeb(const candidate::Candidate& c);
+  // Outbound messages go into the outbox inside the caller's WriteScope, so they commit with
+  // the change they report; sendOutbox then wakes the sender.
+  void queueProfile(const candidate::Candidate& c);
+  void queueWebStatus(std::int64_t a, std::int64_t b, const std::string& status, const std::string& pairID);
+  void sendOutbox();
+  void startOutbox();
+  outbox::Outcome deliver(const outbox::Item& item);
   void noteLocalTwin(candidate::Repo& repo, const candidate::Candidate& incoming);
   std::string applyRemoteCandidate(const syncweb::RemoteCandidate& r, std::chrono::steady_clock::time_point deadline);
   void importPhotos(const syncweb::RemoteCandidate& r, const std::string& publicId, std::int64_t cardID,
@@ -219,6 +239,9 @@ class App {
   std::unique_ptr<photos::Repo> photos_;  // absent when its folder cannot be made
   std::unique_ptr<syncweb::Client> sync_;
   std::unique_ptr<cardfile::ImportLog> importLog_;
+  std::unique_ptr<outbox::Queue> outbox_;
+  std::unique_ptr<outbox::Sender> sender_;  // uses outbox_, sync_ and store_: declared after them
+  outbox::Backoff outboxBackoff_;
   // Held by every workflow step while it checks and writes (never across a web call), and
   // by the other writers of a card's match status, so pairs and cards move together.
   std::mutex workflowMu_;
@@ -239,8 +262,21 @@ class App {
   std::mutex progressMu_;
   std::string importPhase_;
   std::size_t importDone_ = 0, importTotal_ = 0;
+  // Opening the cards (app.cpp): checks the file before anything writes to it.
+  struct DataProblem {
+    std::string problem;
+    std::string detail;
+    std::string path;
+  };
+  std::optional<DataProblem> dataProblem_;
+  std::atomic<bool> dataOpen_{false};  // the cards are open and the services run
+  bool openData(const std::string& dbPath);  // false with dataProblem_ set
+  void startServices();  // outbox and automatic backup, once the cards are open
 
   // Backup and restore (backup.cpp).
+  nlohmann::json restoreOverUnusable(const std::string& path);
+  backup::RestoreOptions restoreOptions();
+  void reloadSyncSettings();
   backup::Layout backupLayout() const;
   void recoverInterruptedRestore();  // start-up, before the database is opened
   void startAutomaticBackup();

@@ -86,6 +86,13 @@ void App::backupStep(std::string_view step) {
   if (backupFault_) backupFault_(step);
 }
 
+backup::RestoreOptions App::restoreOptions() {
+  return {.version = kVersion,
+          .now = std::chrono::system_clock::now(),
+          .fault = [this](std::string_view s) { backupStep(s); },
+          .checkPhoto = [](const fs::path& file) { photos::CheckPhotoFile(file); }};
+}
+
 void App::recoverInterruptedRestore() {
   try {
     const std::string done = backup::Recover(backupLayout());
@@ -148,21 +155,25 @@ nlohmann::json App::ChooseBackupFile() {
 }
 
 nlohmann::json App::RestoreBackup(const std::string& path) {
+  if (!store_) return restoreOverUnusable(path);
   store::Store& store = db();
   std::lock_guard lock(backupMu_);
   const backup::Layout layout = backupLayout();
-  const backup::RestoreOptions options{.version = kVersion,
-                                       .now = std::chrono::system_clock::now(),
-                                       .fault = [this](std::string_view s) { backupStep(s); },
-                                       .checkPhoto = [](const fs::path& file) { photos::CheckPhotoFile(file); }};
+  const backup::RestoreOptions options = restoreOptions();
   const backup::Staged staged = backup::Stage(layout, path, options);
 
   // From here the old data must come back whatever fails.
-  restoring_ = true;
+  restoring_ = true;  // also ends the transfers of a running pass and of the outbox
   struct Reset {
     std::atomic<bool>& flag;
-    ~Reset() { flag = false; }
-  } reset{restoring_};
+    outbox::Sender* sender;
+    ~Reset() {
+      flag = false;
+      if (sender) sender->Resume();
+    }
+  } reset{restoring_, sender_.get()};
+  // The outbox's answers must not be written into the restored table: its items are others.
+  if (sender_) sender_->Pause();
   std::unique_lock passes(syncPassMu_);  // a running import pass ends first; new ones skip
   try {
     store.Suspend("a restore is in progress", kStoreDrainWait);
@@ -196,15 +207,54 @@ nlohmann::json App::RestoreBackup(const std::string& path) {
     throw Error(std::string("restore: ") + e.what() + "; the data was put back as it was");
   }
   backup::Finish(layout);
-  if (sync_) {
-    const syncweb::LoadedSettings loaded = loadSyncSettings();
-    sync_->ReplaceSettings([&](const syncweb::Settings&) { return loaded.settings; });
-    sync_->SetInstanceID(loadInstanceID());
-  }
+  if (sync_) reloadSyncSettings();
   shell_.LogInfo("restore: restored " + path + "; the data before it is in " + aside.string());
   nlohmann::json out = describe(backup::ReadInfo(path));
   out["beforeRestore"] = aside.string();
   return out;
+}
+
+// The cards could not be opened at start-up (a damaged file, one that is no database, one
+// that cannot be read): nothing has written to them since. The restore checks the archive as
+// always, and the exchange moves the unusable file into "before-restore-<time>" untouched.
+nlohmann::json App::restoreOverUnusable(const std::string& path) {
+  if (!dataProblem_ || cfgDir_.empty() || dataProblem_->problem == "folder" ||
+      dataProblem_->problem == "folder_unwritable") {
+    throw Error("database not available");
+  }
+  std::lock_guard lock(backupMu_);
+  const backup::Layout layout = backupLayout();
+  const backup::RestoreOptions options = restoreOptions();
+  const backup::Staged staged = backup::Stage(layout, path, options);
+  fs::path aside;
+  try {
+    backupStep("stop");
+    aside = backup::Swap(layout, staged, options);
+  } catch (const std::exception& e) {
+    backup::DiscardStaging(layout);
+    throw Error(std::string("restore: ") + e.what() + "; nothing was changed");
+  }
+  const DataProblem before = *dataProblem_;
+  if (!openData(layout.Database().string())) {
+    const std::string why = dataProblem_ ? dataProblem_->detail : "";
+    backup::RollBack(layout);
+    dataProblem_ = before;
+    throw Error("restore: the restored cards cannot be opened: " + why + "; the data was put back as it was");
+  }
+  backup::Finish(layout);
+  if (sync_) reloadSyncSettings();
+  startServices();
+  shell_.LogInfo("restore: restored " + path + "; the unusable data is in " + aside.string());
+  nlohmann::json out = describe(backup::ReadInfo(path));
+  out["beforeRestore"] = aside.string();
+  return out;
+}
+
+// The restored sync.json and instance.id take effect at once.
+void App::reloadSyncSettings() {
+  const syncweb::LoadedSettings loaded = loadSyncSettings();
+  sync_->ReplaceSettings([&](const syncweb::Settings&) { return loaded.settings; });
+  sync_->SetInstanceID(loadInstanceID());
 }
 
 nlohmann::json App::BackupStatus() {
@@ -215,6 +265,7 @@ nlohmann::json App::BackupStatus() {
 }
 
 void App::startAutomaticBackup() {
+  autoBackupRunning_ = true;
   autoBackup_ = std::thread([this] {
     lowerThreadPriority();
     automaticBackup();

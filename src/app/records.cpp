@@ -42,14 +42,17 @@ candidate::Candidate App::GetCandidate(std::int64_t id) {
 }
 
 candidate::Candidate App::UpsertCandidate(candidate::Candidate c) {
-  candidate::Candidate stored = cand().Upsert(std::move(c));
-  attachPhotos(stored);
-  // The save stands whatever the service answers; a refused push only shows in the log.
-  try {
-    pushProfileToWeb(stored);
-  } catch (const std::exception& e) {
-    shell_.LogError(std::string("web push: ") + e.what());
+  candidate::Candidate stored;
+  {
+    // The profile for the web service commits with the save and goes out from the outbox,
+    // so the save never waits for the service.
+    store::WriteScope change(db());
+    stored = cand().Upsert(std::move(c));
+    queueProfile(stored);
+    change.Commit();
   }
+  sendOutbox();
+  attachPhotos(stored);
   return stored;
 }
 

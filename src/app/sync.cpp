@@ -3,13 +3,15 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/instance_id.hpp"
+#include "store/timestamp.hpp"
 #include "app/app.hpp"
 #include "syncweb/errors.hpp"
 #include "syncweb/settings.hpp"
 
 // The web service's settings, the client's start, and what goes out to the service when a
-// card is saved or a pair moves on. Pushes are sent once, inside the local operation; a
-// lock failure stops StartMeetings, every other push failure is only logged.
+// card is saved or a pair moves on. Only the lock of StartMeetings is asked while the
+// caller waits (another matchmaker may hold the card); profiles and statuses are written to
+// the outbox with the local change and delivered in order by its sender.
 
 namespace kelvarinth::app {
 namespace {
@@ -70,6 +72,18 @@ nlohmann::json profileMessage(const candidate::Candidate& c) {
   };
 }
 
+nlohmann::json statusMessage(const std::string& publicId, const std::string& status, const std::string& pairID) {
+  return nlohmann::json{{"pairId", pairID}, {"publicId", publicId}, {"status", status}};
+}
+
+// A refusal that no repetition changes: the request itself is wrong for the service. A
+// missing key or rights (401, 403), a time-out (408) and too many requests (429) pass.
+bool refusedForGood(long status) {
+  return status >= 400 && status < 500 && status != 401 && status != 403 && status != 408 && status != 429;
+}
+
+constexpr std::size_t kEndedShown = 10;
+
 }  // namespace
 
 syncweb::LoadedSettings App::loadSyncSettings() {
@@ -95,6 +109,7 @@ void App::startSync() {
   const syncweb::LoadedSettings loaded = loadSyncSettings();
   sync_ = std::make_unique<syncweb::Client>(loaded.settings, loaded.path, kSyncTimeout);
   sync_->SetInstanceID(loadInstanceID());
+  sync_->SetCancel([this] { return restoring_.load(); });
 }
 
 bool App::syncReady() const {
@@ -128,12 +143,90 @@ void App::SaveSyncSettings(const syncweb::Settings& given) {
     }
     next.since = given.since.empty() ? current.since : given.since;
     return next;
+  });  // Switched on again: what waited goes out now.
+  if (sender_) sender_->RetryNow();
+}
+
+void App::queueProfile(const candidate::Candidate& c) {
+  if (!syncReady() || blank(c.ExternalID)) return;
+  db().With([&](SQLite::Database& d) {
+    outbox::Add(d, outbox::kProfile, c.ExternalID, profileMessage(c), store::TimestampUTC(std::chrono::system_clock::now()));
   });
 }
 
-void App::pushProfileToWeb(const candidate::Candidate& c) {
-  if (!syncReady() || blank(c.ExternalID)) return;
-  sync_->PushProfile(profileMessage(c));
+void App::queueWebStatus(std::int64_t a, std::int64_t b, const std::string& status, const std::string& pairID) {
+  if (!syncReady()) return;
+  for (const std::int64_t id : {a, b}) {
+    candidate::Candidate card;
+    try {
+      card = cand().Get(id);
+    } catch (const NotFound&) {
+      continue;
+    }
+    if (blank(card.ExternalID)) continue;
+    db().With([&](SQLite::Database& d) {
+      outbox::Add(d, outbox::kStatus, card.ExternalID, statusMessage(card.ExternalID, status, pairID),
+                  store::TimestampUTC(std::chrono::system_clock::now()));
+    });
+  }
+}
+
+void App::sendOutbox() {
+  if (sender_) sender_->Nudge();
+}
+
+void App::startOutbox() {
+  if (!store_) return;
+  outbox_ = std::make_unique<outbox::Queue>(*store_);
+  sender_ = std::make_unique<outbox::Sender>(
+      *outbox_, [this](const outbox::Item& item) { return deliver(item); },
+      [] { return store::TimestampUTC(std::chrono::system_clock::now()); }, outboxBackoff_);
+}
+
+outbox::Outcome App::deliver(const outbox::Item& item) {
+  using Kind = outbox::Outcome::Kind;
+  if (!syncReady()) return {Kind::Retry, "sync disabled or missing api key"};
+  const bool profile = item.kind == outbox::kProfile;
+  const char* prefix = profile ? "web push: " : "web status: ";
+  try {
+    if (profile) {
+      sync_->PushProfile(item.body);
+    } else if (item.kind == outbox::kStatus) {
+      sync_->SetStatus(item.publicId, item.body.value("status", ""), item.body.value("pairId", ""));
+    } else {
+      return {Kind::Ended, "unknown kind of message: " + item.kind};
+    }
+    return {};
+  } catch (const syncweb::PushConflict& e) {
+    // The service holds a newer profile: sending ours again would never pass.
+    shell_.LogError(prefix + std::string(e.what()));
+    return {Kind::Ended, e.what()};
+  } catch (const syncweb::LockError& e) {
+    shell_.LogError(prefix + std::string(e.what()));
+    return {Kind::Ended, e.what()};
+  } catch (const syncweb::HttpFailure& e) {
+    shell_.LogError(prefix + std::string(e.what()));
+    return {refusedForGood(e.Status) ? Kind::Ended : Kind::Retry, e.what()};
+  } catch (const std::exception& e) {
+    shell_.LogError(prefix + std::string(e.what()));
+    return {Kind::Retry, e.what()};
+  }
+}
+
+nlohmann::json App::OutboxStatus() {
+  nlohmann::json out{{"waiting", 0}, {"lastFailure", ""}, {"retrying", false}, {"ended", nlohmann::json::array()}};
+  if (!outbox_) return out;
+  out["waiting"] = outbox_->Waiting();
+  for (const auto& e : outbox_->RecentlyEnded(kEndedShown)) {
+    out["ended"].push_back(
+        {{"kind", e.kind}, {"publicId", e.publicId}, {"name", e.name}, {"error", e.error}, {"endedAt", e.endedAt}});
+  }
+  if (sender_) {
+    const outbox::Sender::State state = sender_->Current();
+    out["lastFailure"] = state.lastFailure;
+    out["retrying"] = state.waiting;
+  }
+  return out;
 }
 
 void App::lockWebCards(std::int64_t a, std::int64_t b, const pairs::Pair& pair) {
@@ -141,6 +234,16 @@ void App::lockWebCards(std::int64_t a, std::int64_t b, const pairs::Pair& pair) 
   const candidate::Candidate cardA = cand().Get(a);
   const candidate::Candidate cardB = cand().Get(b);
   const std::string pairID = std::to_string(pair.ID);
+  // A status of an earlier pair still in the outbox would reach the service after this lock
+  // and free a card the lock has just taken: what waits for these cards goes first.
+  std::vector<std::string> webIDs;
+  for (const auto* card : {&cardA, &cardB}) {
+    if (!blank(card->ExternalID)) webIDs.push_back(card->ExternalID);
+  }
+  if (outbox_ && sender_ && !webIDs.empty() && outbox_->WaitingFor(webIDs) &&
+      !sender_->Flush([&] { return outbox_->WaitingFor(webIDs); }, kSyncTimeout)) {
+    throw Error("earlier changes of these cards have not reached the web service yet; try again when it answers");
+  }
   auto lock = [&](const candidate::Candidate& card, const candidate::Candidate& partner) {
     if (blank(card.ExternalID)) return;
     try {
@@ -154,31 +257,19 @@ void App::lockWebCards(std::int64_t a, std::int64_t b, const pairs::Pair& pair) 
     lock(cardB, cardA);
   } catch (...) {
     if (!blank(cardA.ExternalID)) {  // a blank identifier was never locked
+      // The release goes through the outbox: a lost one would keep the card locked for
+      // every other matchmaker.
       try {
-        sync_->SetStatus(cardA.ExternalID, candidate::StatusActive, pairID);
-      } catch (const std::exception&) {
-        // The pair fails either way; the service frees a stale lock on its own terms.
+        db().Transaction([&](SQLite::Database& d) {
+          outbox::Add(d, outbox::kStatus, cardA.ExternalID, statusMessage(cardA.ExternalID, candidate::StatusActive, pairID),
+                      store::TimestampUTC(std::chrono::system_clock::now()));
+        });
+        sendOutbox();
+      } catch (const std::exception& e) {
+        shell_.LogError(std::string("web status: ") + e.what());
       }
     }
     throw;
-  }
-}
-
-void App::pushWebStatus(std::int64_t a, std::int64_t b, const std::string& status, const std::string& pairID) {
-  if (!syncReady()) return;
-  for (const std::int64_t id : {a, b}) {
-    candidate::Candidate card;
-    try {
-      card = cand().Get(id);
-    } catch (const std::exception&) {
-      continue;
-    }
-    if (blank(card.ExternalID)) continue;
-    try {
-      sync_->SetStatus(card.ExternalID, status, pairID);
-    } catch (const std::exception& e) {
-      shell_.LogError(std::string("web status: ") + e.what());
-    }
   }
 }
 

@@ -81,7 +81,9 @@ void copyProfile(const syncweb::RemoteCandidate& r, candidate::Candidate& c) {
 }  // namespace
 
 nlohmann::json App::SyncNow() {
-  if (!sync_ || !sync_->GetSettings().enabled || restoring_) return {{"ok", true}, {"skipped", true}};
+  if (!sync_ || !sync_->GetSettings().enabled || restoring_ || !dataOpen_) return {{"ok", true}, {"skipped", true}};
+  // Every pass is also a moment to try what waits in the outbox.
+  if (sender_) sender_->RetryNow();
   if (blank(sync_->GetSettings().apiKey)) return {{"ok", false}, {"error", "missing api key"}};
   // Passes overlap when the page's timer fires during a slow one; merging the same
   // profile twice at once could make two cards of it. A call that finds a pass running
@@ -96,7 +98,8 @@ nlohmann::json App::SyncNow() {
   for (std::size_t i = 0; i < pulled.candidates.size(); ++i) {
     const auto& profile = pulled.candidates[i];
     try {
-      if (std::chrono::steady_clock::now() >= deadline) throw PassOutOfTime();
+      // A restore waiting for the pass stops it here too: it must not wait out a whole pass.
+      if (std::chrono::steady_clock::now() >= deadline || restoring_) throw PassOutOfTime();
       const std::string word = applyRemoteCandidate(profile, deadline);
       if (word == "imported") ++imported;
       if (word == "updated") ++updated;
@@ -229,7 +232,7 @@ void App::importPhotos(const syncweb::RemoteCandidate& r, const std::string& pub
   std::string lastFailure;
   for (const auto& address : addresses) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) throw PassOutOfTime();
+    if (left.count() <= 0 || restoring_) throw PassOutOfTime();
     const std::filesystem::path file = photos_->NewStagingFile();
     try {
       sync_->DownloadToFile(address, file, left);
@@ -247,7 +250,9 @@ void App::importPhotos(const syncweb::RemoteCandidate& r, const std::string& pub
       std::filesystem::remove(file, ec);
       // Its time-out was what was left of the pass: a failure that ends about then ran
       // into the deadline (the clocks of the transfer and of the pass differ by a little).
-      if (std::chrono::steady_clock::now() + std::chrono::milliseconds(200) >= deadline) throw PassOutOfTime();
+      if (std::chrono::steady_clock::now() + std::chrono::milliseconds(200) >= deadline || restoring_) {
+        throw PassOutOfTime();
+      }
       lastFailure = fmt::format("{}: {}", address, e.what());
     }
   }

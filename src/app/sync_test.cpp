@@ -79,6 +79,15 @@ struct Started {
   std::unique_ptr<App> app;
 };
 
+// Until the outbox is empty: its items delivered or refused for good.
+bool drained(App& app) {
+  for (int i = 0; i < 1000; ++i) {
+    if (app.OutboxStatus()["waiting"] == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 json counts(std::int64_t imported, std::int64_t updated, std::int64_t skipped, std::int64_t errors) {
   return {{"ok", true},       {"imported", imported}, {"updated", updated}, {"skippedProfile", skipped},
           {"errors", errors}, {"count", imported + updated + skipped + errors}};
@@ -426,6 +435,7 @@ TEST(WebPush, SavingAWebCardSendsItsProfile) {
   c.PrivateNotes = "private";
   c.HeightCM = 175;
   const candidate::Candidate saved = s.app->UpsertCandidate(c);
+  ASSERT_TRUE(drained(*s.app));
   const json sent = s.fake.RequestsTo("/api/sync/push.php").at(0).Json();
   EXPECT_EQ(sent.size(), 37u);
   EXPECT_FALSE(sent.contains("email"));
@@ -441,6 +451,7 @@ TEST(WebPush, SavingAWebCardSendsItsProfile) {
   c.ID = saved.ID;
   c.FirstName = "changed";
   EXPECT_EQ(s.app->UpsertCandidate(c).FirstName, "changed");
+  ASSERT_TRUE(drained(*s.app));
   EXPECT_EQ(s.shell.Errors().back(), "web push: remote profile is newer");
 }
 
@@ -453,6 +464,7 @@ TEST(WebLocks, StartMeetingsLocksWebCards) {
   auto localGirl = webCard("", "Rut", "Local");
   localGirl.Gender = "female";
   const auto l = s.app->UpsertCandidate(localGirl).ID;
+  ASSERT_TRUE(drained(*s.app));
   s.fake.ClearRequests();
 
   // The second card is held elsewhere: the first is released and nothing is kept.
@@ -465,6 +477,7 @@ TEST(WebLocks, StartMeetingsLocksWebCards) {
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "Dina Cohen כבר נעול אצל שדכן אחר באתר");
   }
+  ASSERT_TRUE(drained(*s.app)) << "the release goes out from the outbox";
   const auto locks = s.fake.RequestsTo("/api/sync/lock.php");
   ASSERT_EQ(locks.size(), 2u);
   const std::string pairID = locks[0].Json()["pairId"];
@@ -519,18 +532,23 @@ TEST(WebStatus, PairOutcomesReachBothWebCards) {
   const pairs::Pair p = s.app->StartMeetings(a, b, 90);
   s.fake.ClearRequests();
 
+  // A failed status is sent again, before the next one: the service sees them in order.
   s.fake.Queue("POST", "/api/sync/status.php", Answer::Text("oops", 500));
   s.fake.Set("POST", "/api/sync/status.php", Answer::Json({{"ok", true}}));
   s.app->MarkInterested(p.ID);
-  const auto sent = s.fake.RequestsTo("/api/sync/status.php");
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].Json(), (json{{"pairId", std::to_string(p.ID)}, {"publicId", "wa"}, {"status", "engaged"}}));
-  EXPECT_EQ(sent[1].Json(), (json{{"pairId", std::to_string(p.ID)}, {"publicId", "wb"}, {"status", "engaged"}}));
-  EXPECT_EQ(s.shell.Errors().back(), "web status: status failed: HTTP 500: oops");
   EXPECT_EQ(s.app->GetCandidate(a).Status, "engaged");
+  ASSERT_TRUE(drained(*s.app));
+  const auto sent = s.fake.RequestsTo("/api/sync/status.php");
+  ASSERT_EQ(sent.size(), 3u);
+  const json engagedA{{"pairId", std::to_string(p.ID)}, {"publicId", "wa"}, {"status", "engaged"}};
+  EXPECT_EQ(sent[0].Json(), engagedA);
+  EXPECT_EQ(sent[1].Json(), engagedA);
+  EXPECT_EQ(sent[2].Json(), (json{{"pairId", std::to_string(p.ID)}, {"publicId", "wb"}, {"status", "engaged"}}));
+  EXPECT_EQ(s.shell.Errors().back(), "web status: status failed: HTTP 500: oops");
 
   s.fake.ClearRequests();
   s.app->DropPair(p.ID);
+  ASSERT_TRUE(drained(*s.app));
   for (const auto& r : s.fake.RequestsTo("/api/sync/status.php")) EXPECT_EQ(r.Json()["status"], "active");
   EXPECT_EQ(s.fake.RequestsTo("/api/sync/status.php").size(), 2u);
 }

@@ -4,10 +4,12 @@
 #include "match/text_fold.hpp"
 
 // The process of a match: every step moves the pair row and, in step with it, the two
-// candidates' statuses, and tells the web service when a card is taken or free again.
+// candidates' statuses, and tells the web service when a card is taken or free again (through
+// the outbox, written in the same transaction as the step).
 // Each operation's checks and writes run under the workflow lock, so two calls never
 // interleave their statements: the loser of a race gets the refusal it would get after
-// the winner. Web calls run outside the lock, so a slow service holds up only its caller.
+// the winner. The web lock of StartMeetings runs outside the lock, so a slow service holds
+// up only its caller; every other message waits in the outbox and never holds up a step.
 
 namespace kelvarinth::app {
 namespace {
@@ -152,6 +154,7 @@ pairs::Pair App::RejectPair(std::int64_t a, std::int64_t b, const std::string& r
   pairs::Pair stored;
   {
     std::lock_guard lock(workflowMu_);
+    store::WriteScope change(db());
     // A card that is gone is "not found", as for every other step, not a failed constraint.
     if (a != b) {
       cand().Get(a);
@@ -161,8 +164,10 @@ pairs::Pair App::RejectPair(std::int64_t a, std::int64_t b, const std::string& r
                                std::string(match::trimSpace(notes)));
     restoreCandidateIfMatchLocked(a);
     restoreCandidateIfMatchLocked(b);
+    queueWebStatus(a, b, candidate::StatusActive, std::to_string(stored.ID));
+    change.Commit();
   }
-  pushWebStatus(a, b, candidate::StatusActive, std::to_string(stored.ID));
+  sendOutbox();
   return stored;
 }
 
@@ -185,10 +190,13 @@ void App::CancelMatch(std::int64_t a, std::int64_t b) {
     if (!isOneOf(p.Status, {pairs::StatusSuggested, pairs::StatusInterested, pairs::StatusInMeetings})) {
       throw Error(fmt::format("cannot cancel pair with status {}", p.Status));
     }
+    store::WriteScope change(db());
     repo.SetStatus(p.ID, pairs::StatusDropped);
     releaseCandidates(p);
+    queueWebStatus(p.CandidateAID, p.CandidateBID, candidate::StatusActive, std::to_string(p.ID));
+    change.Commit();
   }
-  pushWebStatus(p.CandidateAID, p.CandidateBID, candidate::StatusActive, std::to_string(p.ID));
+  sendOutbox();
 }
 
 void App::MarkInterested(std::int64_t pairID) {
@@ -196,6 +204,7 @@ void App::MarkInterested(std::int64_t pairID) {
   pairs::Pair p;
   {
     std::lock_guard lock(workflowMu_);
+    store::WriteScope change(db());
     try {
       p = repo.Get(pairID);
     } catch (const NotFound&) {
@@ -210,8 +219,10 @@ void App::MarkInterested(std::int64_t pairID) {
     repo.SetStatus(p.ID, pairs::StatusInterested);
     cand().SetStatus(p.CandidateAID, candidate::StatusEngaged);
     cand().SetStatus(p.CandidateBID, candidate::StatusEngaged);
+    queueWebStatus(p.CandidateAID, p.CandidateBID, candidate::StatusEngaged, std::to_string(p.ID));
+    change.Commit();
   }
-  pushWebStatus(p.CandidateAID, p.CandidateBID, candidate::StatusEngaged, std::to_string(p.ID));
+  sendOutbox();
 }
 
 void App::DropPair(std::int64_t pairID) { endPair(pairID, pairs::StatusDropped); }
@@ -224,11 +235,14 @@ void App::endPair(std::int64_t pairID, const char* status) {
   pairs::Pair p;
   {
     std::lock_guard lock(workflowMu_);
+    store::WriteScope change(db());
     p = repo.Get(pairID);
     repo.SetStatus(p.ID, status);
     releaseCandidates(p);
+    queueWebStatus(p.CandidateAID, p.CandidateBID, candidate::StatusActive, std::to_string(p.ID));
+    change.Commit();
   }
-  pushWebStatus(p.CandidateAID, p.CandidateBID, candidate::StatusActive, std::to_string(p.ID));
+  sendOutbox();
 }
 
 std::vector<pairs::Pair> App::ListActivePairs() { return pairRepo().ListActive(); }

@@ -9,6 +9,7 @@ void bindBackup(Table& t, app::App& a) {
   t.Add("ChooseBackupFile", [&a]() { return a.ChooseBackupFile(); });
   t.Add("RestoreBackup", [&a](const std::string& path) { return a.RestoreBackup(path); });
   t.Add("BackupStatus", [&a]() { return a.BackupStatus(); });
+  t.Add("DatabaseStatus", [&a]() { return a.DatabaseStatus(); });
 }
 
 }  // namespace kelvarinth::bridge

@@ -228,6 +228,25 @@ END;)sql",
     // code; their copies are worked out again.
     R"sql(INSERT OR IGNORE INTO candidate_search_stale(candidate_id)
   SELECT candidate_id FROM candidate_search WHERE phone_a LIKE '00%' OR phone_b LIKE '00%')sql",
+    // What is still to be told to the web service, in the order of the local changes, written
+    // in the same transaction as the change; and the items the service refused for good.
+    R"sql(CREATE TABLE IF NOT EXISTS outbox (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kind TEXT NOT NULL,
+  public_id TEXT NOT NULL,
+  body TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  attempts INTEGER NOT NULL DEFAULT 0,
+  last_error TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX IF NOT EXISTS idx_outbox_card ON outbox(public_id);
+CREATE TABLE IF NOT EXISTS outbox_ended (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kind TEXT NOT NULL,
+  public_id TEXT NOT NULL,
+  error TEXT NOT NULL,
+  ended_at TEXT NOT NULL
+);)sql",
 };
 
 bool alreadyDone(std::string message) {
@@ -236,6 +255,9 @@ bool alreadyDone(std::string message) {
   return message.find("duplicate column") != std::string::npos ||
          message.find("already exists") != std::string::npos;
 }
+
+// The innermost open WriteScope of this thread, whatever its store.
+thread_local WriteScope* tlsScope = nullptr;
 
 }  // namespace
 
@@ -334,6 +356,81 @@ void Store::Resume() {
     closedReason_ = "database is closed";
   }
   migrate();
+}
+
+SQLite::Database* Store::scopedConnection() const {
+  for (WriteScope* s = tlsScope; s != nullptr; s = s->outer_) {
+    if (&s->store_ == this) return s->db_;
+  }
+  return nullptr;
+}
+
+WriteScope::WriteScope(Store& store) : store_(store), outer_(tlsScope) {
+  try {
+    if (SQLite::Database* db = store.scopedConnection()) {
+      db_ = db;
+      db_->exec("SAVEPOINT scope");
+    } else {
+      lease_.emplace(store.Acquire());
+      db_ = &lease_->Db();
+      db_->exec("BEGIN IMMEDIATE");
+    }
+  } catch (const SQLite::Exception& e) {
+    throw DbError(e);
+  }
+  tlsScope = this;
+}
+
+WriteScope::~WriteScope() {
+  tlsScope = outer_;
+  if (done_) return;
+  if (lease_) {
+    Store::rollback(*db_);
+    return;
+  }
+  try {
+    db_->exec("ROLLBACK TO scope");
+    db_->exec("RELEASE scope");
+  } catch (...) {
+    // The outer scope rolls back whatever stays.
+  }
+}
+
+void WriteScope::Commit() {
+  try {
+    db_->exec(lease_ ? "COMMIT" : "RELEASE scope");
+  } catch (const SQLite::Exception& e) {
+    throw DbError(e);
+  }
+  done_ = true;
+}
+
+Health Inspect(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) && !ec) return {};
+  try {
+    SQLite::Database db(path.string(), SQLite::OPEN_READONLY);
+    db.setBusyTimeout(kBusyTimeoutMs);
+    SQLite::Statement check(db, "PRAGMA quick_check(5)");
+    std::string findings;
+    while (check.executeStep()) {
+      const std::string row = check.getColumn(0).getString();
+      if (row == "ok") continue;
+      if (!findings.empty()) findings += "; ";
+      findings += row;
+    }
+    if (findings.empty()) return {};
+    return {Health::Problem::Damaged, findings};
+  } catch (const SQLite::Exception& e) {
+    switch (e.getErrorCode()) {
+      case SQLITE_NOTADB:
+        return {Health::Problem::NotADatabase, e.what()};
+      case SQLITE_CORRUPT:
+        return {Health::Problem::Damaged, e.what()};
+      default:
+        return {Health::Problem::Unreadable, e.what()};
+    }
+  }
 }
 
 void Store::rollback(SQLite::Database& db) noexcept {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -35,6 +36,7 @@ class DbError : public Error {
 };
 
 class Store;
+class WriteScope;
 
 // One connection borrowed from the pool for one operation; it goes back on destruction.
 class Lease {
@@ -85,8 +87,16 @@ class Store {
   Lease Acquire();
 
   // Runs fn(SQLite::Database&) on a leased connection; SQLite's exceptions leave as DbError.
+  // Inside a WriteScope of this store on the same thread, fn runs on the scope's connection.
   template <class F>
   auto With(F&& fn) -> std::invoke_result_t<F, SQLite::Database&> {
+    if (SQLite::Database* scoped = scopedConnection()) {
+      try {
+        return std::forward<F>(fn)(*scoped);
+      } catch (const SQLite::Exception& e) {
+        throw DbError(e);
+      }
+    }
     Lease lease = Acquire();
     try {
       return std::forward<F>(fn)(lease.Db());
@@ -97,31 +107,17 @@ class Store {
 
   // Like With, inside BEGIN IMMEDIATE ... COMMIT: any exception rolls the whole write back.
   // IMMEDIATE takes the write lock up front, so two writers wait on the busy time-out
-  // instead of one failing when it upgrades a read lock.
+  // instead of one failing when it upgrades a read lock. Inside a WriteScope it becomes a
+  // savepoint of the scope's transaction.
   template <class F>
-  auto Transaction(F&& fn) -> std::invoke_result_t<F, SQLite::Database&> {
-    return With([&](SQLite::Database& db) -> std::invoke_result_t<F, SQLite::Database&> {
-      db.exec("BEGIN IMMEDIATE");
-      try {
-        if constexpr (std::is_void_v<std::invoke_result_t<F, SQLite::Database&>>) {
-          std::forward<F>(fn)(db);
-          db.exec("COMMIT");
-        } else {
-          auto result = std::forward<F>(fn)(db);
-          db.exec("COMMIT");
-          return result;
-        }
-      } catch (...) {
-        rollback(db);
-        throw;
-      }
-    });
-  }
+  auto Transaction(F&& fn) -> std::invoke_result_t<F, SQLite::Database&>;
 
  private:
   friend class Lease;
   explicit Store(std::filesystem::path path);
+  friend class WriteScope;
   std::unique_ptr<SQLite::Database> openConnection() const;
+  SQLite::Database* scopedConnection() const;
   void giveBack(std::unique_ptr<SQLite::Database> conn);
   void release();  // a lease that never got its connection
   void migrate();
@@ -135,6 +131,57 @@ class Store {
   std::size_t leased_ = 0;
   std::condition_variable returned_;
 };
+
+// One write made of several repository calls, committed together or not at all: while the
+// scope lives, every With and Transaction of its store on this thread runs on the scope's
+// connection inside its transaction. A scope opened inside another of the same store is a
+// savepoint of the outer one. Destroyed without Commit, it rolls back.
+class WriteScope {
+ public:
+  explicit WriteScope(Store& store);
+  ~WriteScope();
+  WriteScope(const WriteScope&) = delete;
+  WriteScope& operator=(const WriteScope&) = delete;
+
+  SQLite::Database& Db() { return *db_; }
+  void Commit();
+
+ private:
+  friend class Store;
+  Store& store_;
+  std::optional<Lease> lease_;  // only the outermost scope holds one
+  SQLite::Database* db_ = nullptr;
+  WriteScope* outer_ = nullptr;
+  bool done_ = false;
+};
+
+template <class F>
+auto Store::Transaction(F&& fn) -> std::invoke_result_t<F, SQLite::Database&> {
+  try {
+    WriteScope scope(*this);
+    if constexpr (std::is_void_v<std::invoke_result_t<F, SQLite::Database&>>) {
+      std::forward<F>(fn)(scope.Db());
+      scope.Commit();
+    } else {
+      auto result = std::forward<F>(fn)(scope.Db());
+      scope.Commit();
+      return result;
+    }
+  } catch (const SQLite::Exception& e) {
+    throw DbError(e);
+  }
+}
+
+// What start-up finds in the database file before it writes anything to it.
+struct Health {
+  enum class Problem { None, Unreadable, NotADatabase, Damaged };
+  Problem problem = Problem::None;
+  std::string detail;  // SQLite's own words, or the first findings of the check
+};
+
+// Reads the file without writing to it (a missing file is healthy: it will be created) and
+// runs PRAGMA quick_check.
+Health Inspect(const std::filesystem::path& path);
 
 // The schema as the first release wrote it, before the added columns and the photo table.
 // Kept apart so that tests can build a file of that release.

@@ -35,13 +35,13 @@ void expectCurrentSchema(SQLite::Database& db) {
   EXPECT_EQ(names(db, "table"), (std::set<std::string>{"candidates", "references_tbl", "match_pairs", "meetings",
                                                          "candidate_photos", "candidate_search",
                                                          "candidate_search_stale", "card_imports",
-                                                         "card_import_changes", "card_import_mappings"}));
+                                                         "card_import_changes", "card_import_mappings", "outbox", "outbox_ended"}));
   EXPECT_EQ(names(db, "index"),
             (std::set<std::string>{"idx_candidates_gender", "idx_candidates_status", "idx_candidates_city",
                                    "idx_candidates_name", "idx_refs_candidate", "idx_pairs_status", "idx_pairs_a",
                                    "idx_pairs_b", "idx_meetings_pair", "idx_cand_photos", "idx_search_phone_a",
                                    "idx_search_phone_b", "idx_search_email", "idx_search_name",
-                                   "idx_candidates_external_id", "idx_import_changes"}));
+                                   "idx_candidates_external_id", "idx_import_changes", "idx_outbox_card"}));
   EXPECT_EQ(names(db, "trigger"), (std::set<std::string>{"trg_search_insert", "trg_search_update", "trg_search_delete",
                                                            "trg_candidates_version", "trg_meetings_version"}));
   // The import's lookup by web identifier must not read the whole table.
@@ -212,6 +212,80 @@ TEST(StoreTest, TransactionRollsBackOnAnyException) {
   });
   EXPECT_EQ(n, 1);
   EXPECT_EQ(s->With([](SQLite::Database& db) { return count(db, "candidates"); }), 1);
+}
+
+// Several repository calls made one write: they see each other's rows, commit together, and
+// a failure anywhere takes all of them back; a caught failure of an inner part takes back
+// only that part.
+TEST(StoreWriteScope, CallsInsideCommitTogetherOrNotAtAll) {
+  TempHome home;
+  auto s = Store::Open(home.Root() / "k.db");
+  auto total = [&] { return s->With([](SQLite::Database& db) { return count(db, "candidates"); }); };
+  {
+    WriteScope scope(*s);
+    s->With([](SQLite::Database& db) { insertCandidate(db, "A"); });
+    s->Transaction([](SQLite::Database& db) { insertCandidate(db, "B"); });
+    EXPECT_THROW(s->Transaction([](SQLite::Database& db) {
+      insertCandidate(db, "C");
+      throw Error("inner");
+    }),
+                 Error);
+    EXPECT_EQ(total(), 2) << "the scope's own rows are seen, the failed part's are not";
+    // Another thread does not write into this scope: it waits for the write lock.
+    auto other = std::async(std::launch::async, [&] { return s->With([](SQLite::Database& db) { return count(db, "candidates"); }); });
+    EXPECT_EQ(other.get(), 0) << "uncommitted rows stay invisible to other connections";
+  }
+  EXPECT_EQ(total(), 0) << "a scope left without Commit rolls back";
+  {
+    WriteScope scope(*s);
+    s->Transaction([](SQLite::Database& db) { insertCandidate(db, "D"); });
+    s->With([](SQLite::Database& db) { insertCandidate(db, "E"); });
+    scope.Commit();
+  }
+  EXPECT_EQ(total(), 2);
+}
+
+// Start-up reads the file with this before anything writes to it.
+TEST(StoreInspect, TellsAHealthyFileFromADamagedOne) {
+  TempHome home;
+  const auto healthy = home.Root() / "healthy.db";
+  {
+    auto s = Store::Open(healthy);
+    s->With([](SQLite::Database& db) {
+      for (int i = 0; i < 400; ++i) insertCandidate(db, "someone with a name long enough to fill pages");
+    });
+  }
+  const auto damaged = home.Root() / "damaged.db";
+  std::filesystem::copy_file(healthy, damaged);
+  {
+    // Pages 3 onwards hold the tables' trees; the header and schema page stay readable.
+    std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4096 * 2);
+    const std::string junk(4096 * 3, '\x5a');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  const auto junk = home.Root() / "junk.db";
+  std::ofstream(junk) << std::string(4096, 'x');
+  const auto folder = home.Root() / "a-folder.db";
+  std::filesystem::create_directories(folder);
+
+  struct Case {
+    std::filesystem::path path;
+    Health::Problem want;
+  };
+  const Case cases[] = {
+      {home.Root() / "missing.db", Health::Problem::None},
+      {healthy, Health::Problem::None},
+      {damaged, Health::Problem::Damaged},
+      {junk, Health::Problem::NotADatabase},
+      {folder, Health::Problem::Unreadable},
+  };
+  for (const auto& c : cases) {
+    const Health h = Inspect(c.path);
+    EXPECT_EQ(h.problem, c.want) << c.path << ": " << h.detail;
+    EXPECT_EQ(h.detail.empty(), c.want == Health::Problem::None) << c.path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.Root() / "missing.db")) << "inspecting creates nothing";
 }
 
 TEST(StoreTest, ClosedStoreRefusesLeases) {

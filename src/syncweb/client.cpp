@@ -26,7 +26,7 @@ std::string join(const std::vector<std::string>& items, char sep) {
 
 // The operation's failure text: the status and the whole answer as read.
 [[noreturn]] void failStatus(const char* what, const Client::Answer& a) {
-  throw Error(fmt::format("{} failed: HTTP {}: {}", what, a.status, a.body));
+  throw HttpFailure(fmt::format("{} failed: HTTP {}: {}", what, a.status, a.body), a.status);
 }
 
 }  // namespace
@@ -104,9 +104,12 @@ Client::Answer Client::doRequest(const std::string& method, const std::string& p
   req.originHeaders.emplace_back("X-Api-Key", s.apiKey);
   if (const std::string iid = InstanceID(); !blank(iid)) req.originHeaders.emplace_back("X-Instance-Id", iid);
   req.originHeadersFor = OriginOf(req.url);
+  req.cancelled = cancelled_;
   HttpResponse r = Perform(req);
   return Answer{std::move(r.body), r.status};
 }
+
+void Client::SetCancel(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
 
 PullResult Client::Pull() {
   Query query;
@@ -158,6 +161,7 @@ HttpRequest Client::downloadRequest(const std::string& address, std::chrono::mil
   req.timeout = std::min(timeout, timeout_);
   req.maxBody = kMaxPhotoBytes;
   req.readErrorBody = false;
+  req.cancelled = cancelled_;
   req.headers.emplace_back("User-Agent", kUserAgent);
   if (!s.apiKey.empty()) {
     // A photo address comes from the service's answer and may point anywhere; the key

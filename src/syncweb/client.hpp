@@ -42,6 +42,10 @@ class Client {
   // Moves the time mark; the new mark stays in effect even when the file write fails.
   void PersistSince(const std::string& mark);
 
+  // Asked during every transfer: answering true ends it (a restore does not wait for the
+  // service to answer a pass that it is about to stop anyway).
+  void SetCancel(std::function<bool()> cancelled);
+
   // Sync switched on, with a key and a base address that are not blank.
   bool enabled() const;
   std::string url(const std::string& path, const Query& query) const;
@@ -79,6 +83,7 @@ class Client {
   std::mutex writeMu_;        // one writer of the settings file at a time
   Settings settings_;
   std::string instanceId_;
+  std::function<bool()> cancelled_;  // set once at start-up
 };
 
 }  // namespace kelvarinth::syncweb

@@ -21,4 +21,11 @@ class PushConflict : public Error {
   std::string Body;
 };
 
+// The service answered with a status of 400 or more that has no meaning of its own.
+class HttpFailure : public Error {
+ public:
+  HttpFailure(const std::string& message, long status) : Error(message), Status(status) {}
+  long Status;
+};
+
 }  // namespace kelvarinth::syncweb

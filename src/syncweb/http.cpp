@@ -129,6 +129,13 @@ List headerList(const HttpRequest& req, const std::string& url, bool withBody) {
   return List(list);
 }
 
+// libcurl calls this about once a second and at every piece of the transfer; a non-zero
+// answer ends it.
+int onProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& cancelled = *static_cast<const std::function<bool()>*>(data);
+  return cancelled() ? 1 : 0;
+}
+
 struct Hop {
   std::string method;
   std::string url;
@@ -177,6 +184,11 @@ HttpResponse performHop(const HttpRequest& req, const Hop& hop, std::chrono::mil
     check(curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, hop.method.c_str()));
   }
 
+  if (req.cancelled) {
+    check(curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L));
+    check(curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &onProgress));
+    check(curl_easy_setopt(c, CURLOPT_XFERINFODATA, &req.cancelled));
+  }
   const CURLcode rc = curl_easy_perform(c);
   if (t.sinkFailed) throw TransportError(fmt::format("{} \"{}\": the body could not be stored", hop.method, hop.url));
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.stoppedOnPurpose)) {

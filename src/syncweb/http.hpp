@@ -39,6 +39,8 @@ struct HttpRequest {
   // When set, the body goes here piece by piece instead of into the response; answering
   // false ends the transfer with an error.
   std::function<bool(std::string_view)> sink;
+  // Asked while the transfer runs; answering true ends it with a TransportError.
+  std::function<bool()> cancelled;
 };
 
 struct HttpResponse {

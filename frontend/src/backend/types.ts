@@ -262,3 +262,35 @@ export interface BackupStatus {
   running: boolean;
   notice: string;
 }
+
+/** An outbound message the web service refused for good. */
+export interface OutboxEnded {
+  kind: 'profile' | 'status' | string;
+  publicId: string;
+  /** The card's name when the card is still here, else empty. */
+  name: string;
+  error: string;
+  endedAt: string;
+}
+
+/** What still waits to reach the web service. */
+export interface OutboxStatus {
+  waiting: number;
+  /** The newest failed attempt; empty once a delivery succeeds. */
+  lastFailure: string;
+  /** Waiting out a failure before the next attempt. */
+  retrying: boolean;
+  ended: OutboxEnded[];
+}
+
+export type DataProblem = 'folder' | 'folder_unwritable' | 'unreadable' | 'not_a_database' | 'damaged' | 'open_failed';
+
+/** Whether the cards could be opened, and when not, why and what can bring them back. */
+export interface DatabaseStatus {
+  ok: boolean;
+  problem?: DataProblem;
+  detail?: string;
+  path?: string;
+  folder?: string;
+  backups?: BackupInfo[];
+}

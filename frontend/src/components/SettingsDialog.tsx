@@ -3,6 +3,7 @@ import type { StartView, Theme } from '../settings';
 import { LoaderCircle } from 'lucide-react';
 import { Modal } from './Modal';
 import { BackupSection } from '../backup/BackupSection';
+import { OutboxPanel } from '../sync/OutboxPanel';
 
 export interface SettingsValues {
   language: Language;
@@ -142,6 +143,7 @@ export function SettingsDialog({ t, values, onChange, onPreviewTheme, onSave, on
           />
           <small className="hint">{t('Sync key hint')}</small>
         </label>
+        <OutboxPanel t={t} language={language} passLine={syncLine} />
       </section>
       <BackupSection t={t} language={language} onRestored={onRestored} />
     </Modal>

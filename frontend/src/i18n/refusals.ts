@@ -76,6 +76,9 @@ const KNOWN: Known[] = [
 
   // The database.
   [/^(database|photos) not available$/, 'refusal.database'],
+  [/^remote profile is newer$/, 'refusal.remote_newer'],
+  [/^already locked on server$/, 'refusal.locked_on_server'],
+  [/^earlier changes of these cards have not reached the web service yet/, 'refusal.outbox_waiting'],
   [/^database busy$|^database (table )?is locked$/, 'db.busy'],
   [/^database check failed: |^database disk image is malformed$|^file is not a database$/, 'db.damaged', 'details'],
   [/^migrate( alter)?: /, 'db.migrate', 'details'],
