@@ -122,6 +122,7 @@ nlohmann::json App::Today() {
   }
   nlohmann::json j = view;
   j["waitingDays"] = options.WaitingDays;
+  if (outbox_) j["pendingPushes"] = outbox_->Waiting();
   return j;
 }
 
