@@ -18,9 +18,12 @@ export function ExportNotice({ t, path, kind = 'pdf', onOpen, onDismiss }: Props
       <bdi className="path" dir="ltr" title={path}>
         {path}
       </bdi>
-      <button type="button" className="btn small" onClick={() => onOpen(path)}>
-        <FolderOpen size={14} /> {t('Open file')}
-      </button>
+      {/* The program hands only PDF files to the system's opener; a calendar file is imported from the calendar. */}
+      {kind === 'pdf' ? (
+        <button type="button" className="btn small" onClick={() => onOpen(path)}>
+          <FolderOpen size={14} /> {t('Open file')}
+        </button>
+      ) : null}
       <button type="button" className="btn ghost icon small" aria-label={t('Close')} onClick={onDismiss}>
         <X size={14} />
       </button>

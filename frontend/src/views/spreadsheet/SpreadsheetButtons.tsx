@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import './spreadsheet.css';
 import { FileDown, FileUp, Undo2, X } from 'lucide-react';
-import { App, type ExportFilter, type ImportSummary } from '../../backend';
+import type { ExportFilter, ImportSummary } from '../../backend';
 import { fill, type Translate } from '../../i18n';
 import { Modal } from '../../components/Modal';
 import { ImportDialog } from './ImportDialog';
@@ -38,10 +38,8 @@ export function SpreadsheetButtons({ t, list, onChanged, onFail }: Props) {
       ) : null}
       {saved ? (
         <div className="export-notice" role="status">
+          {/* No "Open file": the program hands only PDF files to the system's opener. */}
           <bdi>{fill(t('export.saved'), { path: saved })}</bdi>
-          <button type="button" className="btn small" onClick={() => void App.OpenExternalURL(saved).catch(onFail)}>
-            {t('Open file')}
-          </button>
           <button type="button" className="btn ghost icon small" aria-label={t('Close')} onClick={() => setSaved('')}>
             <X size={14} />
           </button>
