@@ -80,14 +80,14 @@ TEST(AppRecordsTest, ThePageGetsPhotosAsDisplayCopiesByAddress) {
   const std::string jpeg = typeset::EncodeJpeg(big, 90);
   const auto added = s.app.AddCandidatePhotoBase64(id, "a.jpg", photos::Base64Encode(jpeg));
   EXPECT_EQ(added.DataURL, "") << "the answer carries no picture";
-  const auto broken = s.app.AddCandidatePhotoBase64(id, "b.png", photos::Base64Encode(kPNG));
+  // A picture that cannot be decoded never gets this far now: uploads decode it first.
 
   struct Case {
     std::int64_t photo;
     std::string size;
     int longEdge;  // 0: nothing to show
   } const cases[] = {{added.ID, "tile", 320}, {added.ID, "viewer", 1600}, {added.ID, "original", 0},
-                     {added.ID, "../a", 0},   {4242, "tile", 0},          {broken.ID, "tile", 0}};
+                     {added.ID, "../a", 0},   {4242, "tile", 0}};
   for (const Case& c : cases) {
     const auto file = s.app.PhotoForPage(c.photo, c.size);
     ASSERT_EQ(file.has_value(), c.longEdge > 0) << c.photo << "/" << c.size;
@@ -98,8 +98,6 @@ TEST(AppRecordsTest, ThePageGetsPhotosAsDisplayCopiesByAddress) {
     ASSERT_TRUE(size);
     EXPECT_EQ(std::max(size->width, size->height), c.longEdge) << c.size;
   }
-  ASSERT_FALSE(s.shell.Warnings().empty());
-  EXPECT_NE(s.shell.Warnings().back().find("photo cannot be shown"), std::string::npos) << s.shell.Warnings().back();
 }
 
 TEST(AppRecordsTest, PhotoTextsThatDoNotDecodeStoreNothing) {

@@ -242,7 +242,8 @@ TEST(Storm, EightClientsAtOnceLoseNothingAndLeaveASoundFile) {
     }
     std::set<fs::path> files;
     for (const auto& e : fs::recursive_directory_iterator(s.home.ConfigHome() / "kelvarinth" / "photos")) {
-      if (e.is_regular_file()) files.insert(e.path());
+      // Display copies are made from the photos on demand and have no rows of their own.
+      if (e.is_regular_file() && e.path().parent_path().filename() != "display") files.insert(e.path());
     }
     EXPECT_EQ(rows, files);
     EXPECT_FALSE(rows.empty());

@@ -418,7 +418,8 @@ TEST(Restore, HostileArchivesAreRefusedCheaply) {
                              "match_pairs(candidate_a_id); CREATE INDEX idx_pairs_b ON match_pairs(candidate_b_id)");
                     })}}});
        },
-       "not one this program writes: table match_pairs is defined otherwise"},
+       // The pair history's key to match_pairs no longer resolves, so the migration refuses it first.
+       "\"pair_events\" referencing \"match_pairs\""},
       {"an index of its own", [&](const fs::path& p) { craft(p, {{{"kelvarinth.db", dbBytes([](SQLite::Database& d) { d.exec("CREATE INDEX mine ON meetings(title)"); })}}}); },
        "index mine is unknown"},
       {"a view", [&](const fs::path& p) { craft(p, {{{"kelvarinth.db", dbBytes([](SQLite::Database& d) { d.exec("CREATE VIEW v AS SELECT 1"); })}}}); },

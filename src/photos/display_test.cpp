@@ -182,11 +182,13 @@ TEST(DisplayCopies, DocumentsDrawFromTheViewerCopyWhenItHasThePixels) {
   PhotoDB t;
   const Photo photo = t.repo.Add(t.card, "a.jpg", typeset::EncodeJpeg(halves(2400, 1800, kRed, kBlue), 90));
   const Photo panorama = t.repo.Add(t.card, "b.jpg", typeset::EncodeJpeg(halves(4000, 500, kRed, kBlue), 90));
-  const Photo broken = t.repo.Add(t.card, "c.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(60, '\x02'));
+  // Uploads refuse such a file now; one damaged on disk after it was stored is still met.
+  const fs::path broken = t.repo.AbsolutePath(t.card, "c.jpg");
+  std::ofstream(broken, std::ios::binary) << std::string("\xFF\xD8\xFF\xE0", 4) + std::string(60, '\x02');
   EXPECT_EQ(t.repo.DrawingFile(t.card, photo.Filename, 400).parent_path(), t.displayDir());
   EXPECT_EQ(t.repo.DrawingFile(t.card, panorama.Filename, 400), t.repo.AbsolutePath(t.card, panorama.Filename))
       << "a 1600x200 copy has too few pixels for a 400-pixel square";
-  EXPECT_EQ(t.repo.DrawingFile(t.card, broken.Filename, 400), t.repo.AbsolutePath(t.card, broken.Filename));
+  EXPECT_EQ(t.repo.DrawingFile(t.card, "c.jpg", 400), broken);
 }
 
 }  // namespace

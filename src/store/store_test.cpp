@@ -35,15 +35,20 @@ void expectCurrentSchema(SQLite::Database& db) {
   EXPECT_EQ(names(db, "table"), (std::set<std::string>{"candidates", "references_tbl", "match_pairs", "meetings",
                                                          "candidate_photos", "candidate_search",
                                                          "candidate_search_stale", "card_imports",
-                                                         "card_import_changes", "card_import_mappings", "outbox", "outbox_ended"}));
+                                                         "card_import_changes", "card_import_mappings", "outbox", "outbox_ended",
+                                                         "pair_events", "app_settings"}));
   EXPECT_EQ(names(db, "index"),
             (std::set<std::string>{"idx_candidates_gender", "idx_candidates_status", "idx_candidates_city",
                                    "idx_candidates_name", "idx_refs_candidate", "idx_pairs_status", "idx_pairs_a",
                                    "idx_pairs_b", "idx_meetings_pair", "idx_cand_photos", "idx_search_phone_a",
                                    "idx_search_phone_b", "idx_search_email", "idx_search_name",
-                                   "idx_candidates_external_id", "idx_import_changes", "idx_outbox_card"}));
+                                   "idx_candidates_external_id", "idx_import_changes", "idx_outbox_card",
+                                   "idx_pair_events_pair", "idx_pair_events_at", "idx_meetings_start",
+                                   "idx_candidates_status_created", "idx_candidates_sync_created",
+                                   "idx_candidates_birth_hebrew"}));
   EXPECT_EQ(names(db, "trigger"), (std::set<std::string>{"trg_search_insert", "trg_search_update", "trg_search_delete",
-                                                           "trg_candidates_version", "trg_meetings_version"}));
+                                                           "trg_candidates_version", "trg_meetings_version",
+                                                           "trg_pair_events_insert", "trg_pair_events_status"}));
   // The import's lookup by web identifier must not read the whole table.
   SQLite::Statement plan(db, "EXPLAIN QUERY PLAN SELECT id FROM candidates WHERE external_id=? LIMIT 1");
   ASSERT_TRUE(plan.executeStep());
