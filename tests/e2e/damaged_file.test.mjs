@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { open, readFile } from 'node:fs/promises';
 import { test } from 'node:test';
-import { callApp, databasePath, endSession, makeHome, screenshot, startSession } from './harness.mjs';
+import { answerConfirm, callApp, databasePath, endSession, makeHome, screenshot, startSession } from './harness.mjs';
 
 // Pages in the middle of the file (the tables' trees) overwritten, as a failing disk leaves them.
 async function damageInnerPages(file) {
@@ -28,7 +28,9 @@ test('a damaged card file is explained, left as it is, and restored from the pag
     });
   }
   await callApp(page, 'CreateBackup');
-  await endSession(session);
+  // The home stays: the next start meets the file this one wrote.
+  await session.browser.close();
+  assert.deepEqual(await session.server.stop({ keepHome: true }), { code: 0, signal: null });
 
   const file = databasePath(dirs);
   await damageInnerPages(file);
@@ -50,8 +52,8 @@ test('a damaged card file is explained, left as it is, and restored from the pag
     await screenshot(page, 'damaged-file-en');
     assert.deepEqual(await readFile(file), damaged, 'the damaged file was written to');
 
-    page.once('dialog', (d) => d.accept());
     await screen.locator('.backup-list li', { hasText: '80 cards' }).locator('button', { hasText: 'Restore this backup' }).click();
+    await answerConfirm(page, true);
     await screen.locator('.backup-line', { hasText: 'was restored' }).waitFor({ timeout: 60_000 });
     await screen.locator('button', { hasText: 'Open the cards' }).click();
     await page.locator('.version').waitFor();

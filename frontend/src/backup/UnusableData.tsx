@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { App, errorText, type BackupInfo, type DatabaseStatus, type DataProblem } from '../backend';
 import { k, type Language, type Translate } from '../i18n';
 import { backupTime, countsLine, restoredLine, restoreQuestion } from './backupText';
+import { askConfirm, ConfirmHost } from '../components/ConfirmDialog';
 
 interface Props {
   t: Translate;
@@ -39,7 +40,7 @@ export function UnusableData({ t, language, status, onLanguage }: Props) {
       const info = await choose();
       if (!info) return;
       if (info.error) throw new Error(info.error);
-      if (!window.confirm(restoreQuestion(info, t, language))) return;
+      if (!(await askConfirm(restoreQuestion(info, t, language), { yes: k('backup.restore_yes'), danger: true }))) return;
       const done = await App.RestoreBackup(info.path);
       setRestored(true);
       setLine(restoredLine(done, t, language));
@@ -107,6 +108,8 @@ export function UnusableData({ t, language, status, onLanguage }: Props) {
         </button>
       ) : null}
       {!restored && !folderProblem ? <p className="muted">{t('unusable.restart_hint')}</p> : null}
+      {/* This screen stands instead of the shell, so it hosts its own questions. */}
+      <ConfirmHost t={t} />
     </main>
   );
 }
