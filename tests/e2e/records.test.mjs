@@ -190,7 +190,7 @@ test('English and light are kept across a reload', async () => {
   assert.match(await html.getAttribute('class'), /\blight\b/);
   assert.equal(await page.locator('.app-name').textContent(), 'Kelvarinth');
   const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('kelvarinth.settings')));
-  assert.deepEqual(stored, { language: 'en', theme: 'light' });
+  assert.deepEqual(stored, { language: 'en', theme: 'light', startView: 'search' });
 
   await rows().first().waitFor();
   await screenshot(page, 'search-en');

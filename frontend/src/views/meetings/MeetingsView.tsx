@@ -188,7 +188,9 @@ export function MeetingsView({ t, open, onBack, onSaveMeeting, onDeleteMeeting, 
                   <tr>
                     {header('title', k('Title'))}
                     {header('when', k('Date and time'))}
-                    <th className="c-actions" />
+                    <th className="c-actions">
+                      <span className="visually-hidden">{t('Actions')}</span>
+                    </th>
                   </tr>
                 </thead>
                 <tbody>
