@@ -100,13 +100,22 @@ test('sorted by age both ways, a card without age counting as 0', async () => {
 
   const ageHeader = page.locator('.search-table th button', { hasText: 'גיל' });
   const ages = async () => (await columnTexts(2)).map((s) => (s === '—' ? 0 : Number(s)));
+  // The backend sorts the whole list; the rows are redrawn when its answer comes.
+  const sortedAges = async (cmp) => {
+    for (let i = 0; i < 50; i++) {
+      const now = await ages();
+      if (JSON.stringify(now) === JSON.stringify([...now].sort(cmp))) return now;
+      await page.waitForTimeout(100);
+    }
+    return ages();
+  };
   await ageHeader.click();
-  const up = await ages();
+  const up = await sortedAges((a, b) => a - b);
   assert.deepEqual(up, [...up].sort((a, b) => a - b));
   assert.equal(up[0], 0);
   assert.equal(await ageHeader.locator('.sort-marker').textContent(), '▲');
   await ageHeader.click();
-  const down = await ages();
+  const down = await sortedAges((a, b) => b - a);
   assert.deepEqual(down, [...down].sort((a, b) => b - a));
   assert.equal(await ageHeader.locator('.sort-marker').textContent(), '▼');
 });
