@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "photos/base64.hpp"
 #include "photos/image_type.hpp"
@@ -261,16 +262,23 @@ std::vector<Photo> Repo::List(std::int64_t candidateID) {
   return rows;
 }
 
+namespace {
+
+// The card and the stored file of a photo row, or NotFound.
+std::pair<std::int64_t, std::string> photoRow(SQLite::Database& db, std::int64_t photoID) {
+  SQLite::Statement q(db, "SELECT candidate_id, filename FROM candidate_photos WHERE id=?");
+  q.bind(1, photoID);
+  if (!q.executeStep()) throw NotFound();
+  return {q.getColumn(0).getInt64(), q.getColumn(1).getString()};
+}
+
+}  // namespace
+
 void Repo::Delete(std::int64_t photoID) {
   std::int64_t candidateID = 0;
   std::string fileName;
   db_.With([&](SQLite::Database& db) {
-    SQLite::Statement q(db, "SELECT candidate_id, filename FROM candidate_photos WHERE id=?");
-    q.bind(1, photoID);
-    if (!q.executeStep()) throw NotFound();
-    candidateID = q.getColumn(0).getInt64();
-    fileName = q.getColumn(1).getString();
-    q.reset();
+    std::tie(candidateID, fileName) = photoRow(db, photoID);
     SQLite::Statement del(db, "DELETE FROM candidate_photos WHERE id=?");
     del.bind(1, photoID);
     del.exec();
@@ -326,15 +334,7 @@ std::optional<Repo::DisplayFile> Repo::existingDisplay(std::int64_t candidateID,
 }
 
 Repo::DisplayFile Repo::Display(std::int64_t photoID, DisplaySize size) {
-  std::int64_t candidateID = 0;
-  std::string fileName;
-  db_.With([&](SQLite::Database& db) {
-    SQLite::Statement q(db, "SELECT candidate_id, filename FROM candidate_photos WHERE id=?");
-    q.bind(1, photoID);
-    if (!q.executeStep()) throw NotFound();
-    candidateID = q.getColumn(0).getInt64();
-    fileName = q.getColumn(1).getString();
-  });
+  const auto [candidateID, fileName] = db_.With([&](SQLite::Database& db) { return photoRow(db, photoID); });
   return DisplayOf(candidateID, fileName, size);
 }
 
