@@ -55,12 +55,18 @@ export function ImportDialog({ t, onClose, onImported, onFail, onUndone }: Props
   /** Runs a long call while the progress bar follows it; Cancel stops it in the backend. */
   const withProgress = async <T,>(run: () => Promise<T>): Promise<T> => {
     setProgress({ phase: '', done: 0, total: 0 });
+    // A progress answer that arrives after the work ended must not bring the bar (and the
+    // disabled buttons) back.
+    let finished = false;
     const timer = window.setInterval(() => {
-      App.ImportProgress().then(setProgress, () => undefined);
+      App.ImportProgress().then((p) => {
+        if (!finished) setProgress(p);
+      }, () => undefined);
     }, 250);
     try {
       return await run();
     } finally {
+      finished = true;
       window.clearInterval(timer);
       setProgress(null);
     }
