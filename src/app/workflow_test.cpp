@@ -47,6 +47,14 @@ struct Started {
     return app.UpsertCandidate(c).ID;
   }
   std::string status(std::int64_t id) { return app.GetCandidate(id).Status; }
+  // Avi Levi, a card from the site, whose start takes the site's lock.
+  std::int64_t webCard() {
+    candidate::Candidate c;
+    c.FirstName = "Avi";
+    c.LastName = "Levi";
+    c.ExternalID = "wa";
+    return app.UpsertCandidate(c).ID;
+  }
 
   std::int64_t insertPair(std::int64_t a, std::int64_t b, const std::string& status, std::int64_t score = 50,
                           const std::string& reason = "") {
@@ -275,11 +283,7 @@ TEST(Workflow, AFailedLockGivesAnEarlierRowItsStateBack) {
   web.Set("POST", "/api/sync/lock.php", fakes::Answer::Text("held", 409));
   web.Set("POST", "/api/sync/push.php", fakes::Answer::Json({{"ok", true}}));
   Started s(Deployment{web.BaseURL(), "0123456789abcdef0123456789abcdef0123456789abcdef", "", ""});
-  candidate::Candidate c;
-  c.FirstName = "Avi";
-  c.LastName = "Levi";
-  c.ExternalID = "wa";
-  const std::int64_t a = s.app.UpsertCandidate(c).ID;
+  const std::int64_t a = s.webCard();
   const std::int64_t b = s.card("Batya", "Katz");
   const std::int64_t id = s.insertPair(b, a, "rejected", 0, "distance");
   try {
@@ -337,11 +341,7 @@ TEST(Workflow, APendingLockIsNotSeenByTheSearch) {
   web.Set("POST", "/api/sync/lock.php", refused);
   web.Set("POST", "/api/sync/push.php", fakes::Answer::Json({{"ok", true}}));
   Started s(Deployment{web.BaseURL(), "0123456789abcdef0123456789abcdef0123456789abcdef", "", ""});
-  candidate::Candidate c;
-  c.FirstName = "Avi";
-  c.LastName = "Levi";
-  c.ExternalID = "wa";
-  const std::int64_t a = s.app.UpsertCandidate(c).ID;
+  const std::int64_t a = s.webCard();
   const std::int64_t b = s.card("Batya", "Katz");
   std::thread start([&] { EXPECT_THROW(s.app.StartMeetings(a, b, 80), Error); });
   while (!s.pair(a, b)) std::this_thread::sleep_for(std::chrono::milliseconds(10));

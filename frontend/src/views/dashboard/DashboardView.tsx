@@ -40,7 +40,7 @@ function ChartPanel(props: { t: Translate; title: string; config: ChartConfigura
         <ChartCanvas config={props.config} label={title} />
         <div className="chart-table">
           <table className="data-table numbers-table">
-            <caption className="sr-only">{title}</caption>
+            <caption className="visually-hidden">{title}</caption>
             <thead>
               <tr>
                 {head.map((h) => (
