@@ -98,6 +98,8 @@ test("the envelope both ways", async () => {
   assert.deepEqual(wrongType, { ok: false, error: "argument 1: expected string, got number" });
   assert.deepEqual(JSON.parse((await call("OpenExternalURL", ["javascript:alert(1)"])).body), { ok: false, error: "unsupported address" });
   assert.deepEqual(JSON.parse((await call("OpenExternalURL", ["https://example.invalid/x"])).body), { ok: true, result: null });
+  // The log line travels through a pipe and may come a moment after the answer.
+  for (let i = 0; i < 40 && !/open: https:\/\/example\.invalid\/x/.test(stderr); i++) await new Promise((r) => setTimeout(r, 50));
   assert.match(stderr, /open: https:\/\/example\.invalid\/x/);
   for (const body of ["not json", "[1,2]", '{"op":5}', '{"op":"AppInfo","args":"x"}']) {
     const res = await request({ headers: { Authorization: `Bearer ${token}` }, body });
