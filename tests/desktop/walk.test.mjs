@@ -79,6 +79,12 @@ async function waitElement(css) {
   return waitFor(css, () => find(css));
 }
 
+// The theme is shown as soon as "Save" is pressed, while the dialog still waits for the program's
+// answers; its backdrop takes every click until it is gone.
+async function settingsClosed() {
+  await waitFor('the settings dialog to close', async () => !(await script('return document.querySelector(".modal-backdrop") !== null;')));
+}
+
 /** Runs a script in the page; `args` reach it as `arguments`. */
 function script(source, args = []) {
   return wd('POST', s('/execute/sync'), { script: source, args });
@@ -261,6 +267,7 @@ test('selects are drawn by the page in both themes', async () => {
     'const s = document.querySelector(".modal select[name=theme]"); s.value = "light"; s.dispatchEvent(new Event("change", { bubbles: true }));',
   );
   await click(await byText('.modal button', 'שמירה'));
+  await settingsClosed();
   await waitFor('the light theme', async () => script('return document.documentElement.classList.contains("light");'));
   const light = await script('return getComputedStyle(document.querySelector(".filters select")).backgroundColor;');
   assert.equal(light, 'rgb(255, 255, 255)');
@@ -279,6 +286,7 @@ test('"System" takes the system\'s colours, also after another theme was chosen'
       [theme],
     );
     await click(await byText('.modal button', 'שמירה'));
+    await settingsClosed();
   };
   const shown = (cls) => waitFor(`the ${cls} theme`, async () => script('return document.documentElement.classList.contains(arguments[0]);', [cls]));
   await choose('system');
