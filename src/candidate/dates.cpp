@@ -104,6 +104,17 @@ std::int64_t HebrewAgeFromBirthDate(std::string_view birthDate) {
   return HebrewAgeFromBirthDate(birthDate, todayNow());
 }
 
+const AgeMemo::Ages& AgeMemo::Of(const std::string& birthDate) {
+  const auto [it, fresh] = known_.try_emplace(birthDate);
+  if (fresh) {
+    if (const auto b = birthOf(birthDate)) {
+      it->second.Age = gregorianAge(b->Gregorian, today_.Gregorian);
+      it->second.HebrewAge = hebrewAge(b->Hebrew, today_.Hebrew);
+    }
+  }
+  return it->second;
+}
+
 std::string HebrewFromBirthDate(std::string_view birthDate) {
   auto b = birthOf(birthDate);
   return b ? label(b->Hebrew) : std::string();

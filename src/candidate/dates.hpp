@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "candidate/candidate.hpp"
 #include "hebdate/hebdate.hpp"
@@ -32,6 +33,22 @@ std::int64_t HebrewAgeFromBirthDate(std::string_view birthDate, const Today& tod
 std::int64_t HebrewAgeFromBirthDate(std::string_view birthDate);
 // "<day> ב<month> ה'<year>" in Hebrew letters, or "" without a valid date.
 std::string HebrewFromBirthDate(std::string_view birthDate);
+
+// Both ages of many cards read at once. A long list has far fewer birth days than cards, and
+// the Hebrew calendar conversion is most of the cost of reading a row.
+class AgeMemo {
+ public:
+  struct Ages {
+    std::int64_t Age = 0;
+    std::int64_t HebrewAge = 0;
+  };
+  explicit AgeMemo(const Today& today) : today_(today) {}
+  const Ages& Of(const std::string& birthDate);
+
+ private:
+  Today today_;
+  std::unordered_map<std::string, Ages> known_;
+};
 
 // Replaces the stored Hebrew birth date with the one of a valid BirthDate; otherwise leaves
 // what was typed in.

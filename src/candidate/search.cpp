@@ -142,7 +142,10 @@ std::vector<Candidate> Repo::Search(const SearchFilter& f) {
 
 std::vector<SearchRow> Repo::SearchRows(const SearchFilter& f) {
   if (!TrimSpace(f.Query).empty()) refreshSearchCopies();
-  const Today today = TodayAt(clock_());
+  // The page's own cards get their ages when they are read whole; the rows need them only to
+  // be chosen or sorted by age.
+  const bool byAge = f.AgeMin > 0 || f.AgeMax > 0 || (f.Page && f.Page->SortBy == "age");
+  AgeMemo ages(TodayAt(clock_()));
   const Query query =
       buildSearch(f, "id, first_name, last_name, gender, birth_date, city, community, kehillah, phone, status");
   return db_.With([&](SQLite::Database& db) {
@@ -152,11 +155,13 @@ std::vector<SearchRow> Repo::SearchRows(const SearchFilter& f) {
     while (q.executeStep()) {
       SearchRow r;
       r.ID = q.getColumn(0).getInt64();
-      const char* birth = q.getColumn(4).getText();
-      r.HebrewAge = HebrewAgeFromBirthDate(birth, today);
-      if (f.AgeMin > 0 && r.HebrewAge < f.AgeMin) continue;
-      if (f.AgeMax > 0 && r.HebrewAge > f.AgeMax) continue;
-      r.Age = AgeFromBirthDate(birth, today);
+      if (byAge) {
+        const AgeMemo::Ages& age = ages.Of(q.getColumn(4).getString());
+        if (f.AgeMin > 0 && age.HebrewAge < f.AgeMin) continue;
+        if (f.AgeMax > 0 && age.HebrewAge > f.AgeMax) continue;
+        r.HebrewAge = age.HebrewAge;
+        r.Age = age.Age;
+      }
       r.FirstName = q.getColumn(1).getString();
       r.LastName = q.getColumn(2).getString();
       r.Gender = q.getColumn(3).getString();
@@ -200,13 +205,29 @@ std::vector<Candidate> Repo::GetMany(const std::vector<std::int64_t>& ids) {
 }
 
 std::vector<Candidate> Repo::ListActiveForMatch() {
-  const Today today = TodayAt(clock_());
+  AgeMemo ages(TodayAt(clock_()));
   return db_.With([&](SQLite::Database& db) {
-    SQLite::Statement q(db, std::string("SELECT ") + kCardColumns + " FROM candidates WHERE status = 'active'");
+    SQLite::Statement q(db,
+                        "SELECT id, first_name, last_name, gender, birth_date, city, community, kehillah, religiosity, "
+                        "style, education, height_cm, want_age_min, want_age_max, want_community, want_kehillah, status "
+                        // Most cards are active: one pass over the table beats a lookup per card.
+                        "FROM candidates NOT INDEXED WHERE status = 'active'");
     std::vector<Candidate> out;
     while (q.executeStep()) {
-      Candidate c = scanCandidate(q);
-      enrich(c, today);
+      Candidate c;
+      int i = 0;
+      auto text = [&](std::string& v) { v = q.getColumn(i++).getString(); };
+      auto number = [&](std::int64_t& v) { v = q.getColumn(i++).getInt64(); };
+      number(c.ID);
+      for (std::string* s : {&c.FirstName, &c.LastName, &c.Gender, &c.BirthDate, &c.City, &c.Community, &c.Kehillah,
+                             &c.Religiosity, &c.Style, &c.Education}) {
+        text(*s);
+      }
+      for (std::int64_t* v : {&c.HeightCM, &c.WantAgeMin, &c.WantAgeMax}) number(*v);
+      for (std::string* s : {&c.WantCommunity, &c.WantKehillah, &c.Status}) text(*s);
+      const AgeMemo::Ages& age = ages.Of(c.BirthDate);
+      c.Age = age.Age;
+      c.HebrewAge = age.HebrewAge;
       out.push_back(std::move(c));
     }
     return out;

@@ -122,7 +122,7 @@ TEST(SearchPageTest, RowsAreTheSearchAndSortLikeTheTable) {
        {"Dov", "Fruma", "Bina", "Gila", "Avi", "Hadas", "Ezra", "Chana"}},
   };
   for (const Case& c : cases) {
-    auto rows = t.repo.SearchRows({});
+    auto rows = t.repo.SearchRows({.Page = c.page});
     SortSearchRows(rows, c.page);
     EXPECT_EQ(firstNames(rows), c.want) << c.page.SortBy << (c.page.Descending ? " desc" : "");
   }

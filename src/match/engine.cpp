@@ -125,6 +125,24 @@ class Collector {
   std::vector<Suggestion> list_;
 };
 
+// The pool holds only what scoring reads; the few suggestions kept are read whole. A card
+// deleted in between drops out.
+void readWhole(candidate::Repo& cards, std::vector<Suggestion>& list) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(list.size());
+  for (const Suggestion& s : list) ids.push_back(s.Candidate.ID);
+  std::vector<Candidate> whole = cards.GetMany(ids);
+  std::vector<Suggestion> out;
+  out.reserve(whole.size());
+  std::size_t next = 0;
+  for (Suggestion& s : list) {
+    if (next == whole.size() || whole[next].ID != s.Candidate.ID) continue;
+    s.Candidate = std::move(whole[next++]);
+    out.push_back(std::move(s));
+  }
+  list = std::move(out);
+}
+
 }  // namespace
 
 bool oppositeGender(std::string_view x, std::string_view y) {
@@ -155,7 +173,9 @@ std::vector<Suggestion> Engine::Suggest(std::int64_t candidateID, const SuggestO
     }
     collector.Consider(std::move(partner), &entry, false);
   }
-  return collector.Take(limit);
+  std::vector<Suggestion> kept = collector.Take(limit);
+  readWhole(Candidates, kept);
+  return kept;
 }
 
 std::map<std::int64_t, int> Engine::BestFreshScores(const std::vector<std::int64_t>& candidateIDs) {

@@ -103,6 +103,7 @@ std::string groupCase() {
   return sql + " END";
 }
 
+// Most cards are active, so the table is read in one pass rather than through the status index.
 // The age the card shows first: Hebrew years from the stored Hebrew birth date (the months
 // ranked from Tishrei), or Gregorian years for a card saved without one. Cards without a
 // readable birth date have no age and stay out.
@@ -117,7 +118,7 @@ std::vector<AgeGroup> ageGroups(SQLite::Database& db, TimePoint now) {
       "ELSE (?4 - (CAST(substr(birth_date, 1, 4) AS INTEGER) * 10000 + CAST(substr(birth_date, 6, 2) AS INTEGER) * 100 "
       "+ CAST(substr(birth_date, 9, 2) AS INTEGER))) / 10000 END";
   SQLite::Statement q(db, "SELECT " + groupCase() + " AS g, sum(gender = 'male'), sum(gender = 'female') FROM ("
-                          "SELECT lower(trim(gender)) AS gender, " + age + " AS age FROM candidates "
+                          "SELECT lower(trim(gender)) AS gender, " + age + " AS age FROM candidates NOT INDEXED "
                           "WHERE status = 'active' AND birth_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*') "
                           "WHERE age >= 0 GROUP BY g");
   q.bind(1, h.Year);
@@ -137,12 +138,13 @@ std::vector<AgeGroup> ageGroups(SQLite::Database& db, TimePoint now) {
 // From a pair's first meeting to the first time its wedding was set; a wedding set before
 // any meeting (entered afterwards) says nothing about the time it took and stays out.
 std::optional<double> avgDaysToWedding(SQLite::Database& db) {
+  // The first meeting is looked up for the wedded pairs only, not grouped for every pair.
   SQLite::Statement q(db,
-                      "SELECT avg(julianday(w.at) - julianday(f.first)) FROM "
-                      "(SELECT pair_id, min(at) AS at FROM pair_events WHERE to_status = 'interested' GROUP BY pair_id) w "
-                      "JOIN (SELECT match_pair_id, min(start_at) AS first FROM meetings WHERE start_at != '' "
-                      "GROUP BY match_pair_id) f ON f.match_pair_id = w.pair_id "
-                      "WHERE julianday(f.first) <= julianday(w.at)");
+                      "SELECT avg(julianday(w.at) - julianday(w.first)) FROM "
+                      "(SELECT e.pair_id, min(e.at) AS at, (SELECT min(m.start_at) FROM meetings m "
+                      "WHERE m.match_pair_id = e.pair_id AND m.start_at != '') AS first "
+                      "FROM pair_events e WHERE e.to_status = 'interested' GROUP BY e.pair_id) w "
+                      "WHERE julianday(w.first) <= julianday(w.at)");
   if (!q.executeStep() || q.getColumn(0).isNull()) return std::nullopt;
   return std::round(q.getColumn(0).getDouble() * 10) / 10;
 }

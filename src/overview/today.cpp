@@ -1,6 +1,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include <fmt/format.h>
@@ -77,19 +78,22 @@ std::vector<UpcomingMeeting> upcomingMeetings(SQLite::Database& db, TimePoint no
 }
 
 // Pairs in meetings whose row has not changed since the cut-off and which have no meeting
-// from then on (a planned one included) and no meeting edited since.
+// from then on (a planned one included) and no meeting edited since. The names are joined
+// to the listed rows only, not to every pair counted.
 std::vector<WaitingPair> waitingPairs(SQLite::Database& db, int days, std::size_t limit, TimePoint now,
                                       std::int64_t& total) {
   const std::string cutoff = store::TimestampUTC(now - std::chrono::days(days));
   SQLite::Statement q(
-      db, std::string("SELECT *, count(*) OVER (), CAST(julianday(?3) - julianday(last) AS INTEGER) FROM ("
-                      "SELECT p.id, p.candidate_a_id, p.candidate_b_id, a.first_name, a.last_name, b.first_name, "
-                      "b.last_name, max(p.updated_at, coalesce(max(m.start_at), ''), coalesce(max(m.updated_at), '')) "
-                      "AS last FROM match_pairs p") +
-              kPairNames +
-              " LEFT JOIN meetings m ON m.match_pair_id = p.id "
-              "WHERE p.status = 'in_meetings' AND p.updated_at < ?1 GROUP BY p.id HAVING last < ?1) "
-              "ORDER BY last, id LIMIT ?2");
+      db, std::string("SELECT w.id, w.candidate_a_id, w.candidate_b_id, a.first_name, a.last_name, b.first_name, "
+                      "b.last_name, w.last, w.total, CAST(julianday(?3) - julianday(w.last) AS INTEGER) FROM ("
+                      "SELECT *, count(*) OVER () AS total FROM ("
+                      "SELECT p.id, p.candidate_a_id, p.candidate_b_id, "
+                      "max(p.updated_at, coalesce(max(m.start_at), ''), coalesce(max(m.updated_at), '')) AS last "
+                      "FROM match_pairs p LEFT JOIN meetings m ON m.match_pair_id = p.id "
+                      "WHERE p.status = 'in_meetings' AND p.updated_at < ?1 GROUP BY p.id HAVING last < ?1) "
+                      "ORDER BY last, id LIMIT ?2) w "
+                      "JOIN candidates a ON a.id = w.candidate_a_id JOIN candidates b ON b.id = w.candidate_b_id "
+                      "ORDER BY w.last, w.id"));
   q.bind(1, cutoff);
   q.bind(2, static_cast<std::int64_t>(limit));
   q.bind(3, store::TimestampUTC(now));
@@ -110,9 +114,8 @@ std::vector<WaitingPair> waitingPairs(SQLite::Database& db, int days, std::size_
   return out;
 }
 
-std::vector<CardLine> cardLines(SQLite::Statement& q, std::int64_t& total) {
+std::vector<CardLine> cardLines(SQLite::Statement& q) {
   std::vector<CardLine> out;
-  total = 0;
   while (q.executeStep()) {
     CardLine c;
     c.ID = q.getColumn(0).getInt64();
@@ -120,40 +123,49 @@ std::vector<CardLine> cardLines(SQLite::Statement& q, std::int64_t& total) {
     c.Gender = q.getColumn(3).getString();
     c.CreatedAt = q.getColumn(4).getString();
     c.WaitingDays = q.getColumn(5).isNull() ? 0 : std::max<std::int64_t>(0, q.getColumn(5).getInt64());
-    total = q.getColumn(6).getInt64();
     out.push_back(std::move(c));
   }
   return out;
 }
 
+// A list of cards is counted apart from its first rows: counting through an index reads no
+// card, where a count beside each row would read every card that matches.
+std::int64_t countOf(SQLite::Database& db, const std::string& where, const std::optional<std::string>& first = {}) {
+  SQLite::Statement q(db, "SELECT count(*) FROM candidates c " + where);
+  if (first) q.bind(1, *first);
+  q.executeStep();
+  return q.getColumn(0).getInt64();
+}
+
 constexpr const char* kCardColumns =
     "SELECT c.id, c.first_name, c.last_name, c.gender, c.created_at, "
-    "CAST(julianday(?1) - julianday(c.created_at) AS INTEGER), count(*) OVER () FROM candidates c ";
+    "CAST(julianday(?2) - julianday(c.created_at) AS INTEGER) FROM candidates c ";
 
 // Active cards that have never been in meetings with anyone: no pair of theirs ever entered
 // meetings (a rejected suggestion is no pair).
 std::vector<CardLine> neverPaired(SQLite::Database& db, std::size_t limit, TimePoint now, std::int64_t& total) {
-  SQLite::Statement q(db, std::string(kCardColumns) +
-                              "WHERE c.status = 'active' AND c.id NOT IN ("
-                              "SELECT p.candidate_a_id FROM match_pairs p JOIN pair_events e ON e.pair_id = p.id "
-                              "WHERE e.to_status = 'in_meetings' UNION ALL "
-                              "SELECT p.candidate_b_id FROM match_pairs p JOIN pair_events e ON e.pair_id = p.id "
-                              "WHERE e.to_status = 'in_meetings') "
-                              "ORDER BY c.created_at, c.id LIMIT ?2");
-  q.bind(1, store::TimestampUTC(now));
-  q.bind(2, static_cast<std::int64_t>(limit));
-  return cardLines(q, total);
+  const std::string where =
+      "WHERE c.status = 'active' AND c.id NOT IN ("
+      "SELECT p.candidate_a_id FROM match_pairs p JOIN pair_events e ON e.pair_id = p.id "
+      "WHERE e.to_status = 'in_meetings' UNION ALL "
+      "SELECT p.candidate_b_id FROM match_pairs p JOIN pair_events e ON e.pair_id = p.id "
+      "WHERE e.to_status = 'in_meetings') ";
+  total = countOf(db, where);
+  SQLite::Statement q(db, std::string(kCardColumns) + where + "ORDER BY c.created_at, c.id LIMIT ?3");
+  q.bind(2, store::TimestampUTC(now));
+  q.bind(3, static_cast<std::int64_t>(limit));
+  return cardLines(q);
 }
 
 std::vector<CardLine> newFromSite(SQLite::Database& db, const std::string& seenThrough, std::size_t limit,
                                   TimePoint now, std::int64_t& total) {
-  SQLite::Statement q(db, std::string(kCardColumns) +
-                              "WHERE c.sync_status = 'from_web' AND c.created_at > ?3 "
-                              "ORDER BY c.created_at DESC, c.id DESC LIMIT ?2");
-  q.bind(1, store::TimestampUTC(now));
-  q.bind(2, static_cast<std::int64_t>(limit));
-  q.bind(3, seenThrough);
-  return cardLines(q, total);
+  const std::string where = "WHERE c.sync_status = 'from_web' AND c.created_at > ?1 ";
+  total = countOf(db, where, seenThrough);
+  SQLite::Statement q(db, std::string(kCardColumns) + where + "ORDER BY c.created_at DESC, c.id DESC LIMIT ?3");
+  q.bind(1, seenThrough);
+  q.bind(2, store::TimestampUTC(now));
+  q.bind(3, static_cast<std::int64_t>(limit));
+  return cardLines(q);
 }
 
 // Which stored Hebrew birth months can have a birthday in a Hebrew month: the month itself,
