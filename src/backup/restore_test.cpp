@@ -331,6 +331,20 @@ TEST(Restore, ABackupOfTheFirstReleaseIsTakenAndMigrated) {
 }
 
 // The process's peak resident memory since the last reset, in MiB.
+// AddressSanitizer keeps freed blocks in quarantine and maps shadow memory, so the resident
+// size of a sanitized build says nothing about what the code holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasurable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryMeasurable = false;
+#else
+constexpr bool kMemoryMeasurable = true;
+#endif
+#else
+constexpr bool kMemoryMeasurable = true;
+#endif
+
 class PeakMemory {
  public:
   PeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -470,7 +484,7 @@ TEST(Restore, HostileArchivesAreRefusedCheaply) {
       EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
     }
     ReadInfo(zip);
-    EXPECT_LT(peak.MiB(), 150);
+    if (kMemoryMeasurable) EXPECT_LT(peak.MiB(), 150);
     EXPECT_EQ(f.configEntries(), entries);
   }
   EXPECT_EQ(f.state(), before);

@@ -42,16 +42,19 @@ std::string text(sqlite3_stmt* st, int column) {
 }
 
 // Runs a query and hands each row to `row`; a statement that does not prepare is an error.
+// A row that refuses the database throws from inside the loop: the statement is finalised on
+// the way out, or the connection it belongs to could never close.
 template <class F>
 void eachRow(sqlite3* db, const std::string& sql, F&& row) {
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(st);
-    throw Error(std::string("restore: cannot read the database: ") + sqlite3_errmsg(db));
-  }
+  struct Finalizer {
+    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+  };
+  sqlite3_stmt* raw = nullptr;
+  const int prepared = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+  const std::unique_ptr<sqlite3_stmt, Finalizer> st(raw);
+  if (prepared != SQLITE_OK) throw Error(std::string("restore: cannot read the database: ") + sqlite3_errmsg(db));
   int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) row(st);
-  sqlite3_finalize(st);
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) row(st.get());
   if (rc != SQLITE_DONE) throw Error(std::string("restore: cannot read the database: ") + sqlite3_errmsg(db));
 }
 
