@@ -87,7 +87,9 @@ class Repo {
   // Cards matching the filter, ordered by last then first name (NOCASE), with empty
   // reference lists and no photo list.
   std::vector<Candidate> Search(const SearchFilter& f);
-  // The same cards in the same order, as the few columns a page of them is chosen by.
+  // The same cards in the same order, as the few columns a page of them is chosen by: id,
+  // names and status always, the ages for an age bound or the age sort, and of the other
+  // columns only the one the page sorts by.
   std::vector<SearchRow> SearchRows(const SearchFilter& f);
   // Whole cards in the order of `ids` (a missing card is left out), with empty reference lists.
   std::vector<Candidate> GetMany(const std::vector<std::int64_t>& ids);

@@ -97,7 +97,24 @@ void addQuery(Query& q, const std::string& text) {
   q.sql += ")";
 }
 
-Query buildSearch(const SearchFilter& f, const char* columns = kCardColumns) {
+// The list's own order as one text that sorts bytewise: last name, then first name, ASCII
+// letters without case (SQLite's NOCASE); a shorter name before a longer one it begins.
+// Card texts hold no NUL (the bridge refuses it), so NUL can end the last name.
+std::string listKey(const SearchRow& r) {
+  std::string key;
+  key.reserve(r.LastName.size() + r.FirstName.size() + 1);
+  const auto fold = [&](const std::string& text) {
+    for (const char c : text) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  };
+  fold(r.LastName);
+  key += '\0';
+  fold(r.FirstName);
+  return key;
+}
+
+enum class Order { List, None };
+
+Query buildSearch(const SearchFilter& f, const char* columns = kCardColumns, Order order = Order::List) {
   Query q{std::string("SELECT ") + columns + " FROM candidates WHERE 1=1", {}};
   if (const std::string text = TrimSpace(f.Query); !text.empty()) addQuery(q, text);
   if (!f.Gender.empty()) {
@@ -113,7 +130,7 @@ Query buildSearch(const SearchFilter& f, const char* columns = kCardColumns) {
     q.sql += " AND status = ?";
     q.params.push_back(f.Status);
   }
-  q.sql += " ORDER BY last_name COLLATE NOCASE, first_name COLLATE NOCASE";
+  if (order == Order::List) q.sql += " ORDER BY last_name COLLATE NOCASE, first_name COLLATE NOCASE, id";
   return q;
 }
 
@@ -142,16 +159,30 @@ std::vector<Candidate> Repo::Search(const SearchFilter& f) {
 
 std::vector<SearchRow> Repo::SearchRows(const SearchFilter& f) {
   if (!TrimSpace(f.Query).empty()) refreshSearchCopies();
+  const std::string sortBy = f.Page ? f.Page->SortBy : "";
   // The page's own cards get their ages when they are read whole; the rows need them only to
   // be chosen or sorted by age.
-  const bool byAge = f.AgeMin > 0 || f.AgeMax > 0 || (f.Page && f.Page->SortBy == "age");
+  const bool byAge = f.AgeMin > 0 || f.AgeMax > 0 || sortBy == "age";
+  // Of the other columns only the one sorted by is read: a row is copied string by string.
+  static constexpr std::pair<std::string_view, std::string SearchRow::*> kSortColumns[] = {
+      {"gender", &SearchRow::Gender}, {"city", &SearchRow::City},    {"edah", &SearchRow::Community},
+      {"kehillah", &SearchRow::Kehillah}, {"phone", &SearchRow::Phone}};
+  static constexpr const char* kColumnNames[] = {"gender", "city", "community", "kehillah", "phone"};
+  std::string columns = "id, first_name, last_name, status, birth_date";
+  std::string SearchRow::* sortField = nullptr;
+  for (std::size_t i = 0; i < std::size(kSortColumns); ++i) {
+    if (kSortColumns[i].first != sortBy) continue;
+    columns += std::string(", ") + kColumnNames[i];
+    sortField = kSortColumns[i].second;
+  }
   AgeMemo ages(TodayAt(clock_()));
-  const Query query =
-      buildSearch(f, "id, first_name, last_name, gender, birth_date, city, community, kehillah, phone, status");
+  // Sorted here: SQLite's sorter would carry every row through its own passes.
+  const Query query = buildSearch(f, columns.c_str(), Order::None);
   return db_.With([&](SQLite::Database& db) {
+    std::vector<SearchRow> out;
+    out.reserve(static_cast<std::size_t>(db.execAndGet("SELECT count(*) FROM candidates").getInt64()));
     SQLite::Statement q(db, query.sql);
     for (std::size_t i = 0; i < query.params.size(); ++i) q.bind(static_cast<int>(i + 1), query.params[i]);
-    std::vector<SearchRow> out;
     while (q.executeStep()) {
       SearchRow r;
       r.ID = q.getColumn(0).getInt64();
@@ -164,15 +195,23 @@ std::vector<SearchRow> Repo::SearchRows(const SearchFilter& f) {
       }
       r.FirstName = q.getColumn(1).getString();
       r.LastName = q.getColumn(2).getString();
-      r.Gender = q.getColumn(3).getString();
-      r.City = q.getColumn(5).getString();
-      r.Community = q.getColumn(6).getString();
-      r.Kehillah = q.getColumn(7).getString();
-      r.Phone = q.getColumn(8).getString();
-      r.Status = q.getColumn(9).getString();
+      r.Status = q.getColumn(3).getString();
+      if (sortField) r.*sortField = q.getColumn(5).getString();
       out.push_back(std::move(r));
     }
-    return out;
+    // Indices are sorted, not rows, on a key made once a row.
+    std::vector<std::string> keys;
+    keys.reserve(out.size());
+    for (const SearchRow& r : out) keys.push_back(listKey(r));
+    std::vector<std::uint32_t> order(out.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::sort(order, [&](std::uint32_t x, std::uint32_t y) {
+      return keys[x] != keys[y] ? keys[x] < keys[y] : out[x].ID < out[y].ID;
+    });
+    std::vector<SearchRow> sorted;
+    sorted.reserve(out.size());
+    for (const std::uint32_t i : order) sorted.push_back(std::move(out[i]));
+    return sorted;
   });
 }
 

@@ -133,8 +133,9 @@ TEST(SearchPageTest, RowsAreTheSearchAndSortLikeTheTable) {
 TEST(SearchPageTest, NumbersSortByValueAndTheCardsOfAPageComeWhole) {
   SearchDB t;
   for (const char* city : {"10", "9", "100"}) t.add(city, "Num", "", "", "", city, "", "", "active");
-  auto rows = t.repo.SearchRows({.Query = "Num"});
-  SortSearchRows(rows, {.SortBy = "city"});
+  const SearchPage byCity{.SortBy = "city"};
+  auto rows = t.repo.SearchRows({.Query = "Num", .Page = byCity});
+  SortSearchRows(rows, byCity);
   EXPECT_EQ(firstNames(rows), (std::vector<std::string>{"9", "10", "100"}));
 
   const std::vector<std::int64_t> ids = {rows[2].ID, 424242, rows[0].ID};
