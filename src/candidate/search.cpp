@@ -251,9 +251,12 @@ std::vector<Candidate> Repo::ListActiveForMatch() {
                         "style, education, height_cm, want_age_min, want_age_max, want_community, want_kehillah, status "
                         // Most cards are active: one pass over the table beats a lookup per card.
                         "FROM candidates NOT INDEXED WHERE status = 'active'");
+    // Room for all at once: a card is large, and growing the list would copy every one.
     std::vector<Candidate> out;
+    out.reserve(static_cast<std::size_t>(
+        db.execAndGet("SELECT count(*) FROM candidates WHERE status = 'active'").getInt64()));
     while (q.executeStep()) {
-      Candidate c;
+      Candidate& c = out.emplace_back();
       int i = 0;
       auto text = [&](std::string& v) { v = q.getColumn(i++).getString(); };
       auto number = [&](std::int64_t& v) { v = q.getColumn(i++).getInt64(); };
@@ -267,7 +270,6 @@ std::vector<Candidate> Repo::ListActiveForMatch() {
       const AgeMemo::Ages& age = ages.Of(c.BirthDate);
       c.Age = age.Age;
       c.HebrewAge = age.HebrewAge;
-      out.push_back(std::move(c));
     }
     return out;
   });
