@@ -225,6 +225,19 @@ def run(work):
         _, took, size = s.call("SearchCandidates", {})
         print(f"  whole list without a page (the old answer): {took * 1000:.0f} ms, {size / 1e6:.1f} MB")
 
+        # --- a card with 14 phone photos exported (the documents draw the viewer copies)
+        card14 = s.call("UpsertCandidate", {"firstName": "מרים", "lastName": "כץ", "gender": "female",
+                                            "birthDate": "1998-03-03", "city": "חיפה"})[0]
+        blobs = [b64encode(open(p, "rb").read()).decode() for p in photos]
+        ids14 = [s.call("AddCandidatePhotoBase64", card14["id"], f"m{i}.jpg", blobs[i % len(blobs)])[0]["id"]
+                 for i in range(14)]
+        del blobs
+        first14 = s.call("ExportCandidatePDF", card14["id"])[1]
+        best14 = min(s.call("ExportCandidatePDF", card14["id"])[1] for _ in range(3))
+        print(f"== card with 14 phone photos exported: first {first14:.2f} s (viewer copies made), "
+              f"then {best14:.2f} s   [target < 0.25: {verdict(best14 < 0.25)}]")
+        del ids14
+
         # --- memory given back after mixed use
         t0 = time.perf_counter()
         for i in range(25):

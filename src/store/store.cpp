@@ -284,8 +284,11 @@ std::unique_ptr<Store> Store::Open(const std::filesystem::path& path) {
 }
 
 std::unique_ptr<SQLite::Database> Store::openConnection() const {
+  // A connection is lent to one thread at a time (a lease, or a write scope of that thread),
+  // so SQLite's lock around every call on it would only cost: reading a long list takes and
+  // drops it for every column of every row.
   auto conn = std::make_unique<SQLite::Database>(path_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
-                                                                     SQLite::OPEN_FULLMUTEX);
+                                                                     SQLite::OPEN_NOMUTEX);
   conn->setBusyTimeout(kBusyTimeoutMs);
   conn->exec("PRAGMA foreign_keys = ON");
   return conn;
