@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -91,46 +92,69 @@ struct Range {
 };
 constexpr std::array<Range, 9> kAgeGroups{{{0, 19}, {20, 22}, {23, 25}, {26, 28}, {29, 31}, {32, 35}, {36, 40}, {41, 50}, {51, -1}}};
 
-std::string groupCase() {
-  std::string sql = "CASE";
+std::size_t groupOf(std::int64_t age) {
   for (std::size_t i = 0; i < kAgeGroups.size(); ++i) {
-    if (kAgeGroups[i].to < 0) {
-      sql += fmt::format(" ELSE {}", i);
-    } else {
-      sql += fmt::format(" WHEN age <= {} THEN {}", kAgeGroups[i].to, i);
-    }
+    if (kAgeGroups[i].to < 0 || age <= kAgeGroups[i].to) return i;
   }
-  return sql + " END";
+  return kAgeGroups.size() - 1;
 }
 
-// Most cards are active, so the table is read in one pass rather than through the status index.
+// Hebrew months ranked from Tishrei (7) as the year runs.
+int monthRank(std::int64_t month) { return static_cast<int>(month >= 7 ? month - 7 : month + 7); }
+
+// "YYYY-MM-DD…" with digits where the digits go: a date the age can be read from.
+bool readableDate(std::string_view s) {
+  if (s.size() < 10 || s[4] != '-' || s[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (s[i] < '0' || s[i] > '9') return false;
+  }
+  return true;
+}
+
+// Spaces trimmed, ASCII letters lowered: how the gender is compared.
+std::string foldedGender(std::string_view g) {
+  while (!g.empty() && g.front() == ' ') g.remove_prefix(1);
+  while (!g.empty() && g.back() == ' ') g.remove_suffix(1);
+  std::string out(g);
+  for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  return out;
+}
+
 // The age the card shows first: Hebrew years from the stored Hebrew birth date (the months
 // ranked from Tishrei), or Gregorian years for a card saved without one. Cards without a
-// readable birth date have no age and stay out.
+// readable birth date have no age and stay out. Worked out here rather than in SQL, where
+// the same arithmetic over every active card costs several times as much; most cards are
+// active, so the table is read in one pass rather than through the status index.
 std::vector<AgeGroup> ageGroups(SQLite::Database& db, TimePoint now) {
   const hebdate::GregorianDate g = LocalDate(now);
   const hebdate::HebrewDate h = hebdate::GregorianToJewish(g.Year, g.Month, g.Day);
-  const auto rank = [](const std::string& m) { return "(CASE WHEN " + m + " >= 7 THEN " + m + " - 7 ELSE " + m + " + 7 END)"; };
-  const std::string age =
-      "CASE WHEN birth_hy > 0 THEN ?1 - birth_hy - (CASE WHEN ?2 < " + rank("birth_hm") + " OR (?2 = " +
-      rank("birth_hm") +
-      " AND ?3 < birth_hd) THEN 1 ELSE 0 END) "
-      "ELSE (?4 - (CAST(substr(birth_date, 1, 4) AS INTEGER) * 10000 + CAST(substr(birth_date, 6, 2) AS INTEGER) * 100 "
-      "+ CAST(substr(birth_date, 9, 2) AS INTEGER))) / 10000 END";
-  SQLite::Statement q(db, "SELECT " + groupCase() + " AS g, sum(gender = 'male'), sum(gender = 'female') FROM ("
-                          "SELECT lower(trim(gender)) AS gender, " + age + " AS age FROM candidates NOT INDEXED "
-                          "WHERE status = 'active' AND birth_date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*') "
-                          "WHERE age >= 0 GROUP BY g");
-  q.bind(1, h.Year);
-  q.bind(2, h.Month >= 7 ? h.Month - 7 : h.Month + 7);
-  q.bind(3, h.Day);
-  q.bind(4, g.Year * 10000 + g.Month * 100 + g.Day);
+  const int todayRank = monthRank(h.Month);
+  const std::int64_t todayNumber = std::int64_t{g.Year} * 10000 + g.Month * 100 + g.Day;
   std::vector<AgeGroup> out;
   for (const Range& r : kAgeGroups) out.push_back({r.from, r.to < 0 ? std::nullopt : std::optional<int>(r.to)});
+  SQLite::Statement q(db, "SELECT gender, birth_hy, birth_hm, birth_hd, birth_date FROM candidates NOT INDEXED "
+                          "WHERE status = 'active'");
+  const auto digits = [](std::string_view s, std::size_t at, std::size_t n) {
+    std::int64_t v = 0;
+    for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (s[i] - '0');
+    return v;
+  };
   while (q.executeStep()) {
-    AgeGroup& a = out.at(static_cast<std::size_t>(q.getColumn(0).getInt64()));
-    a.Male = q.getColumn(1).getInt64();
-    a.Female = q.getColumn(2).getInt64();
+    const std::string birth = q.getColumn(4).getString();
+    if (!readableDate(birth)) continue;
+    const std::int64_t hy = q.getColumn(1).getInt64(), hm = q.getColumn(2).getInt64(), hd = q.getColumn(3).getInt64();
+    std::int64_t age = 0;
+    if (hy > 0) {
+      const bool before = todayRank < monthRank(hm) || (todayRank == monthRank(hm) && h.Day < hd);
+      age = h.Year - hy - (before ? 1 : 0);
+    } else {
+      age = (todayNumber - (digits(birth, 0, 4) * 10000 + digits(birth, 5, 2) * 100 + digits(birth, 8, 2))) / 10000;
+    }
+    if (age < 0) continue;
+    const std::string gender = foldedGender(q.getColumn(0).getString());
+    AgeGroup& a = out[groupOf(age)];
+    if (gender == "male") ++a.Male;
+    if (gender == "female") ++a.Female;
   }
   return out;
 }
