@@ -145,9 +145,37 @@ void readWhole(candidate::Repo& cards, std::vector<Suggestion>& list) {
 
 }  // namespace
 
+namespace {
+
+enum class Gender { None, Male, Female };
+
+// Read in place, without a copy: it runs for every card of the pool. Plain ASCII (what the
+// program and the site store) is compared directly; anything else goes through the folding.
+Gender genderOf(std::string_view g) {
+  const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!g.empty() && space(g.front())) g.remove_prefix(1);
+  while (!g.empty() && space(g.back())) g.remove_suffix(1);
+  const auto asciiIs = [&](std::string_view word) {
+    if (g.size() != word.size()) return false;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      const char c = g[i] >= 'A' && g[i] <= 'Z' ? static_cast<char>(g[i] + ('a' - 'A')) : g[i];
+      if (c != word[i]) return false;
+    }
+    return true;
+  };
+  if (asciiIs("male")) return Gender::Male;
+  if (asciiIs("female")) return Gender::Female;
+  if (std::ranges::all_of(g, [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; })) return Gender::None;
+  if (eqFold(g, "male")) return Gender::Male;
+  if (eqFold(g, "female")) return Gender::Female;
+  return Gender::None;
+}
+
+}  // namespace
+
 bool oppositeGender(std::string_view x, std::string_view y) {
-  const std::string gx = lowerText(trimSpace(x)), gy = lowerText(trimSpace(y));
-  return (gx == "male" && gy == "female") || (gx == "female" && gy == "male");
+  const Gender gx = genderOf(x), gy = genderOf(y);
+  return gx != Gender::None && gy != Gender::None && gx != gy;
 }
 
 std::vector<Suggestion> Engine::Suggest(std::int64_t candidateID, const SuggestOptions& options) {

@@ -186,6 +186,11 @@ TEST(OppositeGender, OnlyMaleAndFemale) {
   EXPECT_FALSE(oppositeGender("male", "male"));
   EXPECT_FALSE(oppositeGender("", "female"));
   EXPECT_FALSE(oppositeGender("other", "male"));
+  // Any white space around the word, a no-break space and letters of other scripts included.
+  EXPECT_TRUE(oppositeGender("\tmale\r\n", "female"));
+  EXPECT_TRUE(oppositeGender("MALE\u00a0", "\u2003Female"));
+  EXPECT_FALSE(oppositeGender("m\u00e1le", "female"));
+  EXPECT_FALSE(oppositeGender("femalee", "male"));
 }
 
 TEST(MatchJson, OptionsAndSuggestions) {
