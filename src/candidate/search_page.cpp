@@ -8,6 +8,7 @@
 #include <charconv>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "candidate/trim.hpp"
 #include "error/error.hpp"
@@ -93,36 +94,48 @@ void SortSearchRows(std::vector<SearchRow>& rows, const SearchPage& page) {
   const auto collator = hebrewCollator();
 
   struct Keyed {
-    SortValue v;
+    const SortValue* v;  // kept by valueOf, whose entries stay where they are
     std::size_t at;
   };
-  std::vector<Keyed> keyed(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::string text = column->value(rows[i]);
-    SortValue& v = keyed[i].v;
-    keyed[i].at = i;
+  // A column has far fewer values than a long list has rows (towns, ages, statuses): each
+  // value's collation key is made once.
+  std::unordered_map<std::string, SortValue> valueOf;
+  const auto sortValue = [&](const std::string& text) {
+    SortValue v;
     v.empty = text.empty();
-    if (v.empty) continue;
+    if (v.empty) return v;
     if (ranked) {
       // The page sorts these by their translated labels: it says the order of the words.
       const auto known = std::ranges::find(page.ValueOrder, text);
       v.number = static_cast<double>(known - page.ValueOrder.begin());
-      if (known != page.ValueOrder.end()) continue;
+      if (known != page.ValueOrder.end()) return v;
     } else {
       v.number = decimal(text);
     }
     v.key = collationKey(*collator, text);
+    return v;
+  };
+  std::vector<Keyed> keyed(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::string text = column->value(rows[i]);
+    auto it = valueOf.find(text);
+    if (it == valueOf.end()) {
+      SortValue v = sortValue(text);
+      it = valueOf.emplace(std::move(text), std::move(v)).first;
+    }
+    keyed[i].v = &it->second;
+    keyed[i].at = i;
   }
   const int sign = page.Descending ? -1 : 1;
   std::ranges::stable_sort(keyed, [&](const Keyed& x, const Keyed& y) {
-    if (x.v.empty || y.v.empty) return !x.v.empty && y.v.empty;
+    if (x.v->empty || y.v->empty) return !x.v->empty && y.v->empty;
     auto order = [](const auto& a, const auto& b) { return a < b ? -1 : b < a ? 1 : 0; };
     int c = 0;
-    if (x.v.number && y.v.number) {
-      c = order(*x.v.number, *y.v.number);
-      if (c == 0 && ranked) c = order(x.v.key, y.v.key);
+    if (x.v->number && y.v->number) {
+      c = order(*x.v->number, *y.v->number);
+      if (c == 0 && ranked) c = order(x.v->key, y.v->key);
     } else {
-      c = order(x.v.key, y.v.key);
+      c = order(x.v->key, y.v->key);
     }
     return sign * c < 0;
   });
