@@ -247,6 +247,9 @@ CREATE TABLE IF NOT EXISTS outbox_ended (
   error TEXT NOT NULL,
   ended_at TEXT NOT NULL
 );)sql",
+    // The dashboard's monthly counts read the statuses of a month's events from the index
+    // alone, without a look-up of every event's row.
+    "CREATE INDEX IF NOT EXISTS idx_pair_events_month ON pair_events(at, from_status, to_status)",
 };
 
 bool alreadyDone(std::string message) {

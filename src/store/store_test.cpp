@@ -43,7 +43,7 @@ void expectCurrentSchema(SQLite::Database& db) {
                                    "idx_pairs_b", "idx_meetings_pair", "idx_cand_photos", "idx_search_phone_a",
                                    "idx_search_phone_b", "idx_search_email", "idx_search_name",
                                    "idx_candidates_external_id", "idx_import_changes", "idx_outbox_card",
-                                   "idx_pair_events_pair", "idx_pair_events_at", "idx_meetings_start",
+                                   "idx_pair_events_pair", "idx_pair_events_at", "idx_pair_events_month", "idx_meetings_start",
                                    "idx_candidates_status_created", "idx_candidates_sync_created",
                                    "idx_candidates_birth_hebrew"}));
   EXPECT_EQ(names(db, "trigger"), (std::set<std::string>{"trg_search_insert", "trg_search_update", "trg_search_delete",

@@ -5,11 +5,14 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "error/error.hpp"
 
@@ -90,6 +93,8 @@ struct Server::Impl {
   Options options;
   httplib::Server http;
   int port = 0;
+  std::atomic<bool> stopAsked{false};
+  std::atomic<bool> serving{false};
 
   bool hostAllowed(const httplib::Request& req) const {
     const std::string host = req.get_header_value("Host");
@@ -237,8 +242,25 @@ int Server::Bind() {
   return impl_->port;
 }
 
-bool Server::Serve() { return impl_->http.listen_after_bind(); }
+bool Server::Serve() {
+  impl_->serving = true;
+  if (impl_->stopAsked) {
+    impl_->serving = false;
+    return true;
+  }
+  const bool ok = impl_->http.listen_after_bind();
+  impl_->serving = false;
+  return ok;
+}
 
-void Server::Stop() { impl_->http.stop(); }
+// The port is announced before Serve runs its loop, so a stop can come in between, when the
+// library's own stop finds nothing running and does nothing: the program would then serve on
+// and never end. A stop asked before Serve starts makes it return at once; one asked while it
+// starts waits for the loop, then ends it.
+void Server::Stop() {
+  impl_->stopAsked = true;
+  while (impl_->serving && !impl_->http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  impl_->http.stop();
+}
 
 }  // namespace kelvarinth::shell::web

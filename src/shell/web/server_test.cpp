@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 namespace kelvarinth::shell::web {
@@ -63,6 +64,36 @@ std::vector<int> acceptedSockets(int port) {
     out.push_back(fd);
   }
   return out;
+}
+
+// The program announces its port and then serves; a stop (SIGTERM) can come at any moment
+// between the two, or before Serve runs at all, and must still end it.
+TEST(WebServer, AStopAtAnyMomentOfTheStartEndsServing) {
+  using namespace std::chrono_literals;
+  bridge::Table table;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    Server::Options o;
+    o.token = "secret";
+    o.table = &table;
+    Server server(std::move(o));
+    server.Bind();
+    std::promise<void> served;
+    auto done = served.get_future();
+    if (round % 2 == 0) server.Stop();  // before Serve has begun
+    std::thread serving([&] {
+      server.Serve();
+      served.set_value();
+    });
+    if (round % 2 == 1) {
+      std::this_thread::sleep_for(std::chrono::microseconds(round * 25));
+      server.Stop();
+    }
+    const bool ended = done.wait_for(5s) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "still serving after the stop";
+    while (!ended && done.wait_for(100ms) != std::future_status::ready) server.Stop();
+    serving.join();
+  }
 }
 
 TEST(WebServer, AcceptedConnectionsSendSmallAnswersWithoutDelay) {
