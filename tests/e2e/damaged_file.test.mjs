@@ -44,7 +44,11 @@ test('a damaged card file is explained, left as it is, and restored from the pag
     await screen.locator('h1', { hasText: 'אי אפשר לפתוח את קובץ הכרטיסים' }).waitFor();
     assert.match(await screen.textContent(), /קובץ הכרטיסים פגום/);
     assert.match(await screen.textContent(), /kelvarinth\.db/);
-    const backup = screen.locator('.backup-list li', { hasText: '80 כרטיסים' });
+    // The counts on their own: the row's whole text of a backup of 0 cards made at a minute
+    // ending in 8 reads "…:480 כרטיסים" too.
+    const backup = screen
+      .locator('.backup-list li')
+      .filter({ has: page.locator('.muted', { hasText: /^80 כרטיסים/ }) });
     await backup.waitFor();
     await screenshot(page, 'damaged-file-he');
     await screen.locator('button', { hasText: 'English' }).click();
@@ -52,7 +56,11 @@ test('a damaged card file is explained, left as it is, and restored from the pag
     await screenshot(page, 'damaged-file-en');
     assert.deepEqual(await readFile(file), damaged, 'the damaged file was written to');
 
-    await screen.locator('.backup-list li', { hasText: '80 cards' }).locator('button', { hasText: 'Restore this backup' }).click();
+    await screen
+      .locator('.backup-list li')
+      .filter({ has: page.locator('.muted', { hasText: /^80 cards/ }) })
+      .locator('button', { hasText: 'Restore this backup' })
+      .click();
     await answerConfirm(page, true);
     await screen.locator('.backup-line', { hasText: 'was restored' }).waitFor({ timeout: 60_000 });
     await screen.locator('button', { hasText: 'Open the cards' }).click();

@@ -92,9 +92,13 @@ test(`${CARDS} cards: the first rows of a search, rows fetched as they are scrol
     const header = (label) => [...document.querySelectorAll('.search-table th button')].find((b) => b.textContent.includes(label));
     for (const [name, label] of [['sortAge', 'גיל'], ['sortAgeDesc', 'גיל'], ['sortCity', 'יישוב']]) {
       const before = answered;
+      // The answer can come a frame before the table shows it: wait for the rows to change
+      // (the first few: ties keep the list's order, so the first row alone may stay).
+      const shown = () => loadedRows().slice(0, 5).map((r) => r.textContent).join('|');
+      const shownBefore = shown();
       t0 = performance.now();
       header(label).click();
-      await until(() => answered > before && loadedRows().length > 0);
+      await until(() => answered > before && loadedRows().length > 0 && shown() !== shownBefore);
       await frame();
       out[name] = performance.now() - t0;
       if (name === 'sortAgeDesc') out.firstAges = loadedRows().slice(0, 3).map((r) => Number(r.children[2].textContent));
