@@ -164,16 +164,22 @@ std::vector<SearchRow> Repo::SearchRows(const SearchFilter& f) {
   // be chosen or sorted by age.
   const bool byAge = f.AgeMin > 0 || f.AgeMax > 0 || sortBy == "age";
   // Of the other columns only the one sorted by is read: a row is copied string by string.
-  static constexpr std::pair<std::string_view, std::string SearchRow::*> kSortColumns[] = {
-      {"gender", &SearchRow::Gender}, {"city", &SearchRow::City},    {"edah", &SearchRow::Community},
-      {"kehillah", &SearchRow::Kehillah}, {"phone", &SearchRow::Phone}};
-  static constexpr const char* kColumnNames[] = {"gender", "city", "community", "kehillah", "phone"};
+  struct SortColumn {
+    std::string_view page;  // the table's name of the column
+    const char* stored;
+    std::string SearchRow::* field;
+  };
+  static constexpr SortColumn kSortColumns[] = {{"gender", "gender", &SearchRow::Gender},
+                                                {"city", "city", &SearchRow::City},
+                                                {"edah", "community", &SearchRow::Community},
+                                                {"kehillah", "kehillah", &SearchRow::Kehillah},
+                                                {"phone", "phone", &SearchRow::Phone}};
   std::string columns = "id, first_name, last_name, status, birth_date";
   std::string SearchRow::* sortField = nullptr;
-  for (std::size_t i = 0; i < std::size(kSortColumns); ++i) {
-    if (kSortColumns[i].first != sortBy) continue;
-    columns += std::string(", ") + kColumnNames[i];
-    sortField = kSortColumns[i].second;
+  for (const SortColumn& c : kSortColumns) {
+    if (c.page != sortBy) continue;
+    columns += std::string(", ") + c.stored;
+    sortField = c.field;
   }
   AgeMemo ages(TodayAt(clock_()));
   // Sorted here: SQLite's sorter would carry every row through its own passes.
