@@ -1,19 +1,14 @@
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { callApp, endSession, screenshot, startSession, answerConfirm } from './harness.mjs';
+import { test } from 'node:test';
+import { answerConfirm, callApp, screenshot, sessionForFile } from './harness.mjs';
 import { solidPng } from './png.mjs';
 
 let session;
 let page;
 
-before(async () => {
-  session = await startSession();
-  page = session.page;
-  await page.locator('.version').waitFor();
-});
-
-after(async () => {
-  await endSession(session);
+sessionForFile((s) => {
+  session = s;
+  page = s.page;
 });
 
 const rows = () => page.locator('.search-table tr.row');

@@ -3,20 +3,15 @@
 import assert from 'node:assert/strict';
 import { mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { answerConfirm, callApp, endSession, screenshot, startSession } from './harness.mjs';
+import { test } from 'node:test';
+import { answerConfirm, callApp, screenshot, sessionForFile } from './harness.mjs';
 
 let session;
 let page;
 
-before(async () => {
-  session = await startSession();
-  page = session.page;
-  await page.locator('.version').waitFor();
-});
-
-after(async () => {
-  await endSession(session);
+sessionForFile((s) => {
+  session = s;
+  page = s.page;
 });
 
 const nav = (label) => page.locator('.nav-btn', { hasText: label });

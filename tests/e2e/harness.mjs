@@ -5,6 +5,7 @@ import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -183,6 +184,21 @@ export async function answerConfirm(page, yes) {
 /** Calls a bound operation the way the page does, for seeding data that the test is not about. */
 export function callApp(page, op, ...args) {
   return page.evaluate(([o, a]) => window.kelvarinth.main.App[o](...a), [op, args]);
+}
+
+// One session for the tests of a file: opened before them (its page shown), closed after them.
+// `onOpen` receives it, so the file keeps its own `session` and `page`, and may prepare what
+// the tests share (it is awaited: a second top-level hook could start before this one ends).
+export function sessionForFile(onOpen) {
+  let session;
+  before(async () => {
+    session = await startSession();
+    await session.page.locator('.version').waitFor();
+    await onOpen(session);
+  });
+  after(async () => {
+    await endSession(session);
+  });
 }
 
 // Closes what startSession opened and fails the test file when the server did not stop cleanly;

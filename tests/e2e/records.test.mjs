@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { callApp, endSession, screenshot, startSession, answerConfirm } from './harness.mjs';
+import { test } from 'node:test';
+import { answerConfirm, callApp, screenshot, sessionForFile } from './harness.mjs';
 import { solidPng } from './png.mjs';
 
 let session;
@@ -10,14 +10,9 @@ const thisYear = new Date().getFullYear();
 // The Hebrew age of someone born on 1 January 2000 is within a year of the Gregorian count.
 const expectedAge = thisYear - 2000;
 
-before(async () => {
-  session = await startSession();
-  page = session.page;
-  await page.locator('.version').waitFor();
-});
-
-after(async () => {
-  await endSession(session);
+sessionForFile((s) => {
+  session = s;
+  page = s.page;
 });
 
 const nav = (label) => page.locator('.nav-btn', { hasText: label });

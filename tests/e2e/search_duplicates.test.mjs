@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { callApp, endSession, screenshot, startSession } from './harness.mjs';
+import { test } from 'node:test';
+import { callApp, screenshot, sessionForFile } from './harness.mjs';
 
 // Stored as a matchmaker might have typed them: with niqqud, a geresh, a phone in the
 // international form and a no-break space.
@@ -12,17 +12,12 @@ let session;
 let page;
 const ids = {};
 
-before(async () => {
-  session = await startSession();
-  page = session.page;
-  await page.locator('.version').waitFor();
+sessionForFile(async (s) => {
+  session = s;
+  page = s.page;
   for (const [key, card] of Object.entries({ YOSEF, RAV, SARA })) {
     ids[key] = (await callApp(page, 'UpsertCandidate', { ...card, references: [] })).id;
   }
-});
-
-after(async () => {
-  await endSession(session);
 });
 
 const nav = (label) => page.locator('.nav-btn', { hasText: label });
