@@ -3,7 +3,7 @@ import { CalendarDays, ChartColumn, HeartHandshake, Search, Settings as Gear, Us
 import { App, errorText, guardClose, setWindowDirection, setWindowTheme, type DatabaseStatus } from './backend';
 import { makeT, normalizeLanguage, type Language } from './i18n';
 import { BackendText } from './components/BackendText';
-import { readSettings, resolveTheme, writeSettings, type StartView, type Theme } from './settings';
+import { localStore, readSettings, resolveTheme, writeSettings, type StartView, type Theme } from './settings';
 import { AdBanner } from './components/AdBanner';
 import { useBackupNotice } from './backup/useBackupNotice';
 import { UnusableData } from './backup/UnusableData';
@@ -32,13 +32,6 @@ import appIcon from './assets/icon.svg';
 import { deployment } from './deployment';
 import { systemPrefersLight, watchSystemTheme } from './systemTheme';
 
-function localStore(): Storage | undefined {
-  try {
-    return window.localStorage;
-  } catch {
-    return undefined;
-  }
-}
 
 function applyLanguageToDocument(lang: Language) {
   const dir = lang === 'en' ? 'ltr' : 'rtl';

@@ -17,6 +17,15 @@ const THEMES: readonly Theme[] = ['dark', 'light', 'system'];
 
 type KeyValueStorage = Pick<Storage, 'getItem' | 'setItem'>;
 
+/** The browser's storage of this page, or nothing where it is refused. */
+export function localStore(): Storage | undefined {
+  try {
+    return window.localStorage;
+  } catch {
+    return undefined;
+  }
+}
+
 /** What the stored settings say; anything unreadable or out of range is ignored, not an error. */
 export function readSettings(storage: KeyValueStorage | undefined): StoredSettings {
   try {

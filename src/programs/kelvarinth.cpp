@@ -42,6 +42,7 @@ int main() {
   // Before any thread exists: with an arena per thread (eight per core) the memory freed after
   // a large search stays spread over them; two arenas and the idle trim give it back.
   memory::LimitArenas(2);
+  shell::gtk::GtkShell::DrawOnProcessor();
   programs::IgnoreFileSizeSignal();
   singleinstance::ReleaseFunc release;
   try {

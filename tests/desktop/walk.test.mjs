@@ -115,10 +115,10 @@ const app = (op, ...args) =>
 
 async function screenshot(name) {
   await mkdir(artifacts, { recursive: true });
-  const png = Buffer.from(await wd('GET', s('/screenshot')), 'base64');
-  await writeFile(path.join(artifacts, `${name}.png`), png);
-  // The whole screen as well: the window's frame and anything GTK draws over the page.
-  await run('import', ['-window', 'root', path.join(artifacts, `${name}-screen.png`)]).catch(() => {});
+  // The whole screen, from the X server: the window's frame and anything GTK draws over the
+  // page. (WebDriver's own screenshot waits for the page's next frame, and a page drawn
+  // without GPU compositing may make none for 40 s when nothing changes.)
+  await run('import', ['-window', 'root', path.join(artifacts, `${name}.png`)]);
 }
 
 async function xdo(...args) {

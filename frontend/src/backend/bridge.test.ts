@@ -1,5 +1,6 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { App, errorText, setWindowTheme } from '.';
+import { askEarly } from './bridge';
 
 function installRuntime(app: Record<string, (...args: unknown[]) => Promise<unknown>>, themes: string[] = []) {
   const runtime = {
@@ -51,5 +52,42 @@ describe('the typed bridge', () => {
     await setWindowTheme('dark');
     await setWindowTheme('system');
     expect(themes).toEqual(['light', 'dark', 'system']);
+  });
+});
+
+describe('calls asked early', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('gives the one early answer to the first identical call and asks again after it', async () => {
+    const asked: unknown[][] = [];
+    let n = 0;
+    installRuntime({
+      GetCandidate: async (...args) => {
+        asked.push(args);
+        return { id: args[0], n: ++n };
+      },
+    });
+    askEarly(() => void App.GetCandidate(5));
+    expect(asked).toEqual([[5]]);
+    await expect(App.GetCandidate(6)).resolves.toEqual({ id: 6, n: 2 }); // other arguments: asked now
+    await expect(App.GetCandidate(5)).resolves.toEqual({ id: 5, n: 1 }); // the early answer
+    await expect(App.GetCandidate(5)).resolves.toEqual({ id: 5, n: 3 }); // taken once only
+    expect(asked).toEqual([[5], [6], [5]]);
+  });
+
+  it('hands a failed early call to the one who takes it', async () => {
+    installRuntime({ DatabaseStatus: () => Promise.reject('database is locked') });
+    askEarly(() => void App.DatabaseStatus());
+    const err = await App.DatabaseStatus().catch((e) => e);
+    expect(errorText(err)).toBe('database is locked');
+  });
+
+  it('drops an answer nobody took, so a late call sees the data of its own time', async () => {
+    vi.useFakeTimers();
+    let n = 0;
+    installRuntime({ AppInfo: async () => ({ n: ++n }) });
+    askEarly(() => void App.AppInfo());
+    await vi.advanceTimersByTimeAsync(11_000);
+    await expect(App.AppInfo()).resolves.toEqual({ n: 2 });
   });
 });

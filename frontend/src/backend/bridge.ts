@@ -38,10 +38,53 @@ function runtimeObject(): KelvarinthRuntime {
   return rt;
 }
 
-export async function call<T>(op: string, ...args: unknown[]): Promise<T> {
+async function invoke(op: string, args: unknown[]): Promise<unknown> {
   const fn = runtimeObject().main?.App?.[op];
   if (typeof fn !== 'function') throw new Error(`unknown operation: ${op}`);
-  return (await fn(...args)) as T;
+  return await fn(...args);
+}
+
+// Calls the page is sure to make when it starts, asked for while the rest of its script is still
+// loading: the first identical call takes the answer (once), so the data and the script arrive
+// together instead of one after the other. An answer nobody took within a while is dropped.
+const EARLY_ANSWER_KEPT_MS = 10_000;
+const earlyAnswers = new Map<string, Promise<unknown>>();
+let askingEarly = false;
+
+function callKey(op: string, args: unknown[]): string {
+  return `${op}\u0000${JSON.stringify(args)}`;
+}
+
+/** Runs `ask`; the calls it makes are sent now and kept for the first identical call after it. */
+export function askEarly(ask: () => void): void {
+  askingEarly = true;
+  try {
+    ask();
+  } finally {
+    askingEarly = false;
+  }
+}
+
+export function call<T>(op: string, ...args: unknown[]): Promise<T> {
+  if (askingEarly) {
+    const key = callKey(op, args);
+    const answer = invoke(op, args);
+    answer.catch(() => {}); // the call that takes it sees the failure
+    earlyAnswers.set(key, answer);
+    setTimeout(() => {
+      if (earlyAnswers.get(key) === answer) earlyAnswers.delete(key);
+    }, EARLY_ANSWER_KEPT_MS);
+    return answer as Promise<T>;
+  }
+  if (earlyAnswers.size > 0) {
+    const key = callKey(op, args);
+    const answer = earlyAnswers.get(key);
+    if (answer) {
+      earlyAnswers.delete(key);
+      return answer as Promise<T>;
+    }
+  }
+  return invoke(op, args) as Promise<T>;
 }
 
 /** The two display copies of a photo: a tile of a strip, and the viewer's full window. */

@@ -340,15 +340,9 @@ struct GtkShell::Impl {
     return TRUE;
   }
 
-  void build() {
-    gtkWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(gtkWindow), window.title.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(gtkWindow), window.width, window.height);
-    GdkGeometry hints{};
-    hints.min_width = window.minWidth;
-    hints.min_height = window.minHeight;
-    gtk_window_set_geometry_hints(GTK_WINDOW(gtkWindow), nullptr, &hints, GDK_HINT_MIN_SIZE);
-
+  // The view is made and told to load before anything else is built: its web process takes
+  // longer to start than the rest of the window takes to build.
+  void buildView() {
     WebKitWebContext* context = webkit_web_context_new();
     webkit_web_context_set_sandbox_enabled(context, TRUE);
     webkit_web_context_register_uri_scheme(
@@ -395,6 +389,17 @@ struct GtkShell::Impl {
                        if (event == WEBKIT_LOAD_FINISHED) spdlog::info("start: page loaded at {} ms", msSinceProcessStart());
                      }),
                      nullptr);
+    webkit_web_view_load_uri(view, kOrigin);
+  }
+
+  void buildWindow() {
+    gtkWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(gtkWindow), window.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(gtkWindow), window.width, window.height);
+    GdkGeometry hints{};
+    hints.min_width = window.minWidth;
+    hints.min_height = window.minHeight;
+    gtk_window_set_geometry_hints(GTK_WINDOW(gtkWindow), nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(gtkWindow), GTK_WIDGET(view));
 
     g_signal_connect(gtkWindow, "delete-event",
@@ -413,6 +418,16 @@ struct GtkShell::Impl {
                      this);
   }
 };
+
+void GtkShell::DrawOnProcessor() {
+  // A page of forms and tables draws fast enough on the processor. Drawing through OpenGL
+  // costs every start the loading of the GL driver in the window's process and in the page's
+  // (on a machine without a GPU driver, a software renderer compiling shaders on the same
+  // cores as everything else): about a third of the time to the first answer. Where the
+  // environment already says how to draw, it holds.
+  g_setenv("GDK_GL", "disable", FALSE);
+  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+}
 
 GtkShell::GtkShell(Window window, const embedded::Tree& page, std::string runtimeScript)
     : impl_(std::make_unique<Impl>(std::move(window), page, std::move(runtimeScript))) {}
@@ -433,12 +448,26 @@ bool ShowStartupError(const std::string& details) {
 }
 
 void GtkShell::Run(const bridge::Table& table, Hooks hooks) {
-  if (!gtk_init_check(nullptr, nullptr)) throw Error("cannot open display");
+  spdlog::info("start: program ready at {} ms", msSinceProcessStart());
   impl_->table = &table;
   impl_->hooks = std::move(hooks);
+  // The backend opens its database while GTK starts and the page loads: the page's first calls
+  // wait for it on their worker threads, the page does not wait for it.
+  std::thread starting([impl = impl_.get()] {
+    if (impl->hooks.startup) impl->hooks.startup();
+    spdlog::info("start: backend started at {} ms", msSinceProcessStart());
+    impl->backendReady.set_value();
+  });
+  if (!gtk_init_check(nullptr, nullptr)) {
+    starting.join();
+    if (impl_->hooks.shutdown) impl_->hooks.shutdown();
+    throw Error("cannot open display");
+  }
+  spdlog::info("start: display open at {} ms", msSinceProcessStart());
+  impl_->buildView();
+  spdlog::info("start: page asked for at {} ms", msSinceProcessStart());
+  impl_->buildWindow();
   impl_->systemTheme = std::make_unique<SystemTheme>([impl = impl_.get()](bool dark) { impl->tellPageSystemTheme(dark); });
-  spdlog::info("start: GTK ready at {} ms", msSinceProcessStart());
-  impl_->build();
   impl_->ready = true;
   // A polite stop from the system closes the window the way the user would.
   for (int sig : {SIGTERM, SIGINT}) {
@@ -451,16 +480,8 @@ void GtkShell::Run(const bridge::Table& table, Hooks hooks) {
         },
         impl_.get());
   }
-  spdlog::info("start: window built at {} ms", msSinceProcessStart());
-  // The web process starts and the page loads while the backend opens its database: the page's
-  // first calls wait for the backend (on their worker threads), not the page for the backend.
-  webkit_web_view_load_uri(impl_->view, kOrigin);
   gtk_widget_show_all(impl_->gtkWindow);
-  std::thread starting([this] {
-    if (impl_->hooks.startup) impl_->hooks.startup();
-    spdlog::info("start: backend started at {} ms", msSinceProcessStart());
-    impl_->backendReady.set_value();
-  });
+  spdlog::info("start: window shown at {} ms", msSinceProcessStart());
   gtk_main();
   starting.join();
   impl_->waitForCalls();

@@ -28,6 +28,10 @@ class GtkShell : public Shell {
     std::function<bool()> beforeClose;  // true keeps the window open
   };
 
+  // Sets how this process and its page draw: on the processor, unless the environment says
+  // otherwise. Call first in main, before any thread starts (it sets environment variables).
+  static void DrawOnProcessor();
+
   GtkShell(Window window, const embedded::Tree& page, std::string runtimeScript);
   ~GtkShell() override;
 

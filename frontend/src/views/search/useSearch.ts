@@ -3,21 +3,16 @@ import { App, type FieldOptions } from '../../backend';
 import type { Nav } from '../nav';
 import { emptySearchForm, isEmptySearch, toSearchFilter, type SearchForm } from './filter';
 import { SearchPager } from './pager';
+import { FIRST_SORT, searchPages, type SearchSort } from './request';
 
 export type SearchStore = ReturnType<typeof useSearch>;
 
-/** The table's sort, done by the backend over the whole list. */
-export interface SearchSort {
-  column: string | null;
-  dir: 'asc' | 'desc';
-  /** For gender and status: the stored words in the order of their labels. */
-  valueOrder?: string[];
-}
+export type { SearchSort } from './request';
 
 /** The search filter, its rows (fetched a page at a time) and the field options of every option list. */
 export function useSearch(nav: Nav) {
   const [form, setForm] = useState<SearchForm>(emptySearchForm);
-  const [sort, setSortState] = useState<SearchSort>({ column: 'name', dir: 'asc' });
+  const [sort, setSortState] = useState<SearchSort>(FIRST_SORT);
   const [fieldOptions, setFieldOptions] = useState<FieldOptions>({});
   // A search with no filter that found nothing: the card file itself is empty.
   const [emptyFile, setEmptyFile] = useState(false);
@@ -33,19 +28,8 @@ export function useSearch(nav: Nav) {
   /** A search the user asked for clears the error strip; one that follows a sync or a save does not. */
   const run = useCallback(async ({ byUser = false }: { byUser?: boolean } = {}) => {
     const asked = formRef.current;
-    const filter = toSearchFilter(asked);
-    const s = sortRef.current;
     try {
-      await pager.start((offset, limit, withTotal) =>
-        App.SearchCandidatesPage(filter, {
-          limit,
-          offset,
-          withTotal,
-          sortBy: s.column ?? '',
-          descending: s.dir === 'desc',
-          valueOrder: s.valueOrder ?? [],
-        }),
-      );
+      await pager.start(searchPages(toSearchFilter(asked), sortRef.current));
       // A search with no filter that found nothing: the card file itself is empty.
       setEmptyFile(pager.total === 0 && isEmptySearch(asked));
       if (byUser) nav.clearError();
