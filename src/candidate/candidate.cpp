@@ -8,9 +8,38 @@
 
 namespace kelvarinth::candidate {
 
-std::string FullName(const Candidate& c) {
-  std::string name = TrimSpace(c.FirstName + " " + c.LastName);
-  return name.empty() ? "#" + std::to_string(c.ID) : name;
+namespace {
+
+std::string fullName(const std::string& first, const std::string& last, std::int64_t id) {
+  std::string name = TrimSpace(first + " " + last);
+  return name.empty() ? "#" + std::to_string(id) : name;
+}
+
+}  // namespace
+
+std::string FullName(const Candidate& c) { return fullName(c.FirstName, c.LastName, c.ID); }
+
+std::string FullName(const MatchCard& c) { return fullName(c.FirstName, c.LastName, c.ID); }
+
+MatchCard MatchFieldsOf(const Candidate& c) {
+  return MatchCard{.ID = c.ID,
+                   .FirstName = c.FirstName,
+                   .LastName = c.LastName,
+                   .Gender = c.Gender,
+                   .City = c.City,
+                   .Community = c.Community,
+                   .Kehillah = c.Kehillah,
+                   .Religiosity = c.Religiosity,
+                   .Style = c.Style,
+                   .Education = c.Education,
+                   .HeightCM = c.HeightCM,
+                   .WantAgeMin = c.WantAgeMin,
+                   .WantAgeMax = c.WantAgeMax,
+                   .WantCommunity = c.WantCommunity,
+                   .WantKehillah = c.WantKehillah,
+                   .Status = c.Status,
+                   .Age = c.Age,
+                   .HebrewAge = c.HebrewAge};
 }
 
 void CheckFieldSize(std::string_view key, std::string_view text) {

@@ -102,8 +102,35 @@ struct Candidate {
   bool operator==(const Candidate&) const = default;
 };
 
+// What matching reads of a card of the pool: the fields the filters and the scoring use, under
+// the names they have in Candidate, so that one scoring reads either. A pool of tens of
+// thousands of cards is read for every suggestion list; a whole card is four times the size.
+struct MatchCard {
+  std::int64_t ID = 0;
+  std::string FirstName;
+  std::string LastName;
+  std::string Gender;
+  std::string City;
+  std::string Community;
+  std::string Kehillah;
+  std::string Religiosity;
+  std::string Style;
+  std::string Education;
+  std::int64_t HeightCM = 0;
+  std::int64_t WantAgeMin = 0;
+  std::int64_t WantAgeMax = 0;
+  std::string WantCommunity;
+  std::string WantKehillah;
+  std::string Status;
+  std::int64_t Age = 0;
+  std::int64_t HebrewAge = 0;
+};
+
+MatchCard MatchFieldsOf(const Candidate& c);
+
 // The display name: first and last name trimmed, or "#<id>" when both are empty.
 std::string FullName(const Candidate& c);
+std::string FullName(const MatchCard& c);
 
 // JSON with the keys the page, the sync and the documents use. Decoding: a missing key or
 // null is the zero value; a value of the wrong type throws Error("<key>: expected <type>").

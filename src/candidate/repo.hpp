@@ -94,9 +94,8 @@ class Repo {
   // Whole cards in the order of `ids` (a missing card is left out), with empty reference lists.
   std::vector<Candidate> GetMany(const std::vector<std::int64_t>& ids);
   // The pool of the suggestion engine: every card with status "active", with what scoring
-  // reads (names, gender, birth date and ages, the compared fields, the wishes, the status);
-  // the other fields are left empty, to be read whole for the few cards that are kept.
-  std::vector<Candidate> ListActiveForMatch();
+  // reads; the few cards that are kept are read whole afterwards.
+  std::vector<MatchCard> ListActiveForMatch();
   FieldOptions DistinctFieldOptions();
   // Cards of any status that may be the same person as `card` (its own ID left out), the
   // strongest match first, at most kMaxDuplicates.

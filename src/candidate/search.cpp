@@ -249,7 +249,7 @@ std::vector<Candidate> Repo::GetMany(const std::vector<std::int64_t>& ids) {
   return out;
 }
 
-std::vector<Candidate> Repo::ListActiveForMatch() {
+std::vector<MatchCard> Repo::ListActiveForMatch() {
   AgeMemo ages(TodayAt(clock_()));
   return db_.With([&](SQLite::Database& db) {
     SQLite::Statement q(db,
@@ -257,25 +257,24 @@ std::vector<Candidate> Repo::ListActiveForMatch() {
                         "style, education, height_cm, want_age_min, want_age_max, want_community, want_kehillah, status "
                         // Most cards are active: one pass over the table beats a lookup per card.
                         "FROM candidates NOT INDEXED WHERE status = 'active'");
-    // Room for all at once: a card is large, and growing the list would copy every one.
-    std::vector<Candidate> out;
+    std::vector<MatchCard> out;
     out.reserve(static_cast<std::size_t>(
         db.execAndGet("SELECT count(*) FROM candidates WHERE status = 'active'").getInt64()));
     while (q.executeStep()) {
-      Candidate& c = out.emplace_back();
-      int i = 0;
-      auto text = [&](std::string& v) { v = q.getColumn(i++).getString(); };
-      auto number = [&](std::int64_t& v) { v = q.getColumn(i++).getInt64(); };
-      number(c.ID);
-      for (std::string* s : {&c.FirstName, &c.LastName, &c.Gender, &c.BirthDate, &c.City, &c.Community, &c.Kehillah,
-                             &c.Religiosity, &c.Style, &c.Education}) {
-        text(*s);
-      }
-      for (std::int64_t* v : {&c.HeightCM, &c.WantAgeMin, &c.WantAgeMax}) number(*v);
-      for (std::string* s : {&c.WantCommunity, &c.WantKehillah, &c.Status}) text(*s);
-      const AgeMemo::Ages& age = ages.Of(c.BirthDate);
+      MatchCard& c = out.emplace_back();
+      c.ID = q.getColumn(0).getInt64();
+      c.FirstName = q.getColumn(1).getString();
+      c.LastName = q.getColumn(2).getString();
+      c.Gender = q.getColumn(3).getString();
+      const AgeMemo::Ages& age = ages.Of(q.getColumn(4).getString());
       c.Age = age.Age;
       c.HebrewAge = age.HebrewAge;
+      int i = 5;
+      for (std::string* s : {&c.City, &c.Community, &c.Kehillah, &c.Religiosity, &c.Style, &c.Education}) {
+        *s = q.getColumn(i++).getString();
+      }
+      for (std::int64_t* v : {&c.HeightCM, &c.WantAgeMin, &c.WantAgeMax}) *v = q.getColumn(i++).getInt64();
+      for (std::string* s : {&c.WantCommunity, &c.WantKehillah, &c.Status}) *s = q.getColumn(i++).getString();
     }
     return out;
   });

@@ -5,7 +5,8 @@
 namespace kelvarinth::candidate {
 namespace {
 
-std::vector<std::string> names(const std::vector<Candidate>& list) {
+template <class Card>
+std::vector<std::string> names(const std::vector<Card>& list) {
   std::vector<std::string> out;
   for (const auto& c : list) out.push_back(c.FirstName);
   return out;
@@ -86,7 +87,6 @@ TEST(SearchTest, ActivePoolHasOnlyActiveCardsWithAges) {
     if (c.FirstName == "Gila") {
       EXPECT_EQ(c.HebrewAge, 45);
     }
-    EXPECT_TRUE(c.References.empty());
   }
 }
 

@@ -1,8 +1,9 @@
 #include "match/engine.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <numeric>
-#include <set>
+#include <unordered_set>
 
 #include "match/scoring.hpp"
 #include "match/text_fold.hpp"
@@ -11,6 +12,7 @@ namespace kelvarinth::match {
 namespace {
 
 using candidate::Candidate;
+using candidate::MatchCard;
 
 constexpr std::int64_t kDefaultLimit = 50;
 constexpr int kOutsideWindowPenalty = 12;
@@ -21,7 +23,7 @@ struct AgeWindow {
   bool holds(std::int64_t gap) const { return -younger <= gap && gap <= older; }
 };
 
-AgeWindow windowFor(const Candidate& c, const SuggestOptions& o) {
+AgeWindow windowFor(const MatchCard& c, const SuggestOptions& o) {
   AgeWindow w;
   const std::string gender = lowerText(c.Gender);
   if (gender == "male") {
@@ -49,10 +51,11 @@ bool heightOutside(std::int64_t height, const SuggestOptions& o) {
          (o.CustomHeightMax > 0 && height > o.CustomHeightMax);
 }
 
-// One Suggest call: the candidate, the window and what has been listed so far.
+// One Suggest call: the candidate, the window and what has been listed so far. Listed cards
+// are held by reference: the caller keeps them until Take.
 class Collector {
  public:
-  Collector(Candidate self, const SuggestOptions& options)
+  Collector(MatchCard self, const SuggestOptions& options)
       : self_(std::move(self)), selfAge_(EffectiveAge(self_)), options_(options), window_(windowFor(self_, options)) {}
 
   bool Considered(std::int64_t id) const { return considered_.contains(id); }
@@ -62,7 +65,7 @@ class Collector {
     std::int64_t gap;
   };
   // Whether the card may be suggested, and at what score; nothing is listed.
-  std::optional<Admitted> Admit(const Candidate& c, bool hardLimits) const {
+  std::optional<Admitted> Admit(const MatchCard& c, bool hardLimits) const {
     if (c.ID == self_.ID || Considered(c.ID) || !oppositeGender(self_.Gender, c.Gender)) return std::nullopt;
     const std::int64_t gap = EffectiveAge(c) - selfAge_;
     const bool inWindow = window_.holds(gap);
@@ -72,26 +75,15 @@ class Collector {
     return Admitted{score, gap};
   }
 
-  void Consider(Candidate&& c, const pairs::PairInfo* history, bool hardLimits) {
+  void Consider(const MatchCard& c, const pairs::PairInfo* history, bool hardLimits) {
     const std::optional<Admitted> admitted = Admit(c, hardLimits);
     if (!admitted) return;
     considered_.insert(c.ID);
-    Suggestion s;
-    s.Score = admitted->score;
-    s.AgeGap = admitted->gap;
-    if (history) {
-      s.PriorPairStatus = history->Status;
-      if (history->Status == pairs::StatusRejected) {
-        s.RejectReason = history->Reason;
-        s.RejectNotes = history->Notes;
-      }
-    }
-    s.Candidate = std::move(c);
-    list_.push_back(std::move(s));
+    listed_.push_back({&c, history, admitted->score, admitted->gap});
   }
 
-  // Sorts keys instead of whole cards: a pool of many thousands moves only the few it keeps.
-  std::vector<Suggestion> Take(std::int64_t limit) {
+  // The best `limit` of the listed, each with its card's id only: the caller reads them whole.
+  std::vector<Suggestion> Take(std::int64_t limit) const {
     struct Key {
       int rank;
       int score;
@@ -99,9 +91,10 @@ class Collector {
       std::size_t index;
     };
     std::vector<Key> keys;
-    keys.reserve(list_.size());
-    for (std::size_t i = 0; i < list_.size(); ++i) {
-      keys.push_back({statusRank(list_[i].PriorPairStatus), list_[i].Score, candidate::FullName(list_[i].Candidate), i});
+    keys.reserve(listed_.size());
+    for (std::size_t i = 0; i < listed_.size(); ++i) {
+      const Listed& l = listed_[i];
+      keys.push_back({statusRank(l.history ? l.history->Status : std::string()), l.score, candidate::FullName(*l.card), i});
     }
     const auto before = [](const Key& x, const Key& y) {
       if (x.rank != y.rank) return x.rank < y.rank;
@@ -112,17 +105,36 @@ class Collector {
     std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep), keys.end(), before);
     std::vector<Suggestion> out;
     out.reserve(keep);
-    for (std::size_t i = 0; i < keep; ++i) out.push_back(std::move(list_[keys[i].index]));
+    for (std::size_t i = 0; i < keep; ++i) {
+      const Listed& l = listed_[keys[i].index];
+      Suggestion& s = out.emplace_back();
+      s.Candidate.ID = l.card->ID;
+      s.Score = l.score;
+      s.AgeGap = l.gap;
+      if (l.history) {
+        s.PriorPairStatus = l.history->Status;
+        if (l.history->Status == pairs::StatusRejected) {
+          s.RejectReason = l.history->Reason;
+          s.RejectNotes = l.history->Notes;
+        }
+      }
+    }
     return out;
   }
 
  private:
-  Candidate self_;
+  struct Listed {
+    const MatchCard* card;
+    const pairs::PairInfo* history;
+    int score;
+    std::int64_t gap;
+  };
+  MatchCard self_;
   std::int64_t selfAge_;
   const SuggestOptions& options_;
   AgeWindow window_;
-  std::set<std::int64_t> considered_;
-  std::vector<Suggestion> list_;
+  std::unordered_set<std::int64_t> considered_;
+  std::vector<Listed> listed_;
 };
 
 // The pool holds only what scoring reads; the few suggestions kept are read whole. A card
@@ -179,27 +191,27 @@ bool oppositeGender(std::string_view x, std::string_view y) {
 }
 
 std::vector<Suggestion> Engine::Suggest(std::int64_t candidateID, const SuggestOptions& options) {
-  Candidate self = Candidates.Get(candidateID);
-  std::vector<Candidate> pool = Candidates.ListActiveForMatch();
+  const Candidate self = Candidates.Get(candidateID);
+  const std::vector<MatchCard> pool = Candidates.ListActiveForMatch();
   const std::map<std::int64_t, pairs::PairInfo> history = Pairs.PairInfoMap(candidateID);
   const std::int64_t limit = options.Limit <= 0 ? kDefaultLimit : options.Limit;
 
-  Collector collector(std::move(self), options);
-  for (Candidate& c : pool) {
+  Collector collector(candidate::MatchFieldsOf(self), options);
+  for (const MatchCard& c : pool) {
     const auto it = history.find(c.ID);
     const pairs::PairInfo* entry = it == history.end() ? nullptr : &it->second;
-    collector.Consider(std::move(c), entry, entry == nullptr);
+    collector.Consider(c, entry, entry == nullptr);
   }
   // Partners who left the pool (in meetings, frozen, married) still belong to the history.
+  std::deque<MatchCard> outside;
   for (const auto& [partnerID, entry] : history) {
     if (collector.Considered(partnerID) || entry.Status == pairs::StatusDeleted) continue;
-    Candidate partner;
     try {
-      partner = Candidates.Get(partnerID);
+      outside.push_back(candidate::MatchFieldsOf(Candidates.Get(partnerID)));
     } catch (const std::exception&) {
       continue;  // an unreadable partner only drops out of the list
     }
-    collector.Consider(std::move(partner), &entry, false);
+    collector.Consider(outside.back(), &entry, false);
   }
   std::vector<Suggestion> kept = collector.Take(limit);
   readWhole(Candidates, kept);
@@ -209,7 +221,7 @@ std::vector<Suggestion> Engine::Suggest(std::int64_t candidateID, const SuggestO
 std::map<std::int64_t, int> Engine::BestFreshScores(const std::vector<std::int64_t>& candidateIDs) {
   std::map<std::int64_t, int> best;
   if (candidateIDs.empty()) return best;
-  const std::vector<Candidate> pool = Candidates.ListActiveForMatch();
+  const std::vector<MatchCard> pool = Candidates.ListActiveForMatch();
   const SuggestOptions defaults;
   for (std::int64_t id : candidateIDs) {
     Candidate self;
@@ -219,8 +231,8 @@ std::map<std::int64_t, int> Engine::BestFreshScores(const std::vector<std::int64
       continue;  // deleted meanwhile: no suggestion to show
     }
     const std::map<std::int64_t, pairs::PairInfo> history = Pairs.PairInfoMap(id);
-    const Collector collector(std::move(self), defaults);
-    for (const Candidate& c : pool) {
+    const Collector collector(candidate::MatchFieldsOf(self), defaults);
+    for (const MatchCard& c : pool) {
       if (history.contains(c.ID)) continue;
       if (const auto admitted = collector.Admit(c, true)) {
         auto [it, fresh] = best.try_emplace(id, admitted->score);

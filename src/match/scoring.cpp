@@ -12,6 +12,7 @@ namespace kelvarinth::match {
 namespace {
 
 using candidate::Candidate;
+using candidate::MatchCard;
 
 double baseForAgeGap(std::int64_t gap) {
   if (gap <= 2) return 73;
@@ -41,7 +42,8 @@ double heightPoints(std::int64_t x, std::int64_t y) {
 }
 
 // A bound of 0 is no bound; a side without any bound has no opinion.
-double ageWishPoints(const Candidate& wisher, std::int64_t partnerAge) {
+template <class Card>
+double ageWishPoints(const Card& wisher, std::int64_t partnerAge) {
   const bool hasMin = wisher.WantAgeMin > 0, hasMax = wisher.WantAgeMax > 0;
   if (!hasMin && !hasMax) return 0;
   const bool outside = (hasMin && partnerAge < wisher.WantAgeMin) || (hasMax && partnerAge > wisher.WantAgeMax);
@@ -53,7 +55,8 @@ double wishPoints(const std::string& wish, const std::string& partnerValue, doub
 }
 
 // Thin cards rank lower: every empty key field costs a little. Style is not counted.
-int missingKeyFields(const Candidate& c) {
+template <class Card>
+int missingKeyFields(const Card& c) {
   int n = 0;
   for (const std::string* field : {&c.Community, &c.Kehillah, &c.City, &c.Religiosity, &c.Education}) {
     if (trimSpace(*field).empty()) ++n;
@@ -63,8 +66,8 @@ int missingKeyFields(const Candidate& c) {
 
 // The one scoring. `step` hears every rule with its points (zero included) so that the plain
 // score pays nothing for the explanation and the explanation cannot drift from the score.
-template <class Step>
-int scoreSteps(const Candidate& a, const Candidate& b, ScoreExplanation* e, Step&& step) {
+template <class Card, class Step>
+int scoreSteps(const Card& a, const Card& b, ScoreExplanation* e, Step&& step) {
   const std::int64_t ageA = EffectiveAge(a), ageB = EffectiveAge(b);
   const std::int64_t gap = std::llabs(ageA - ageB);
   const double base = baseForAgeGap(gap);
@@ -108,7 +111,13 @@ int scoreSteps(const Candidate& a, const Candidate& b, ScoreExplanation* e, Step
 
 std::int64_t EffectiveAge(const Candidate& c) { return c.HebrewAge != 0 ? c.HebrewAge : c.Age; }
 
+std::int64_t EffectiveAge(const MatchCard& c) { return c.HebrewAge != 0 ? c.HebrewAge : c.Age; }
+
 int ScorePair(const Candidate& a, const Candidate& b) {
+  return scoreSteps(a, b, nullptr, [](const char*, double) {});
+}
+
+int ScorePair(const MatchCard& a, const MatchCard& b) {
   return scoreSteps(a, b, nullptr, [](const char*, double) {});
 }
 

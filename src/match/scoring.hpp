@@ -11,10 +11,13 @@ namespace kelvarinth::match {
 
 // Hebrew age when known, else the Gregorian one.
 std::int64_t EffectiveAge(const candidate::Candidate& c);
+std::int64_t EffectiveAge(const candidate::MatchCard& c);
 
 // Compatibility of two cards from 0 to 100. Pure: no I/O, no state, never throws. Apart from
-// texts that hold only white space, the order of the two cards does not matter.
+// texts that hold only white space, the order of the two cards does not matter. A card's
+// MatchFieldsOf scores as the card.
 int ScorePair(const candidate::Candidate& a, const candidate::Candidate& b);
+int ScorePair(const candidate::MatchCard& a, const candidate::MatchCard& b);
 
 // One rule that gave or took points. Keys: "community", "kehillah", "city", "religiosity",
 // "style", "education", "height", "a_age_wish", "b_age_wish", "a_want_community",

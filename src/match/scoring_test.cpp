@@ -138,6 +138,8 @@ TEST(ScorePair, TableOfCases) {
     tc.setup(a, b);
     EXPECT_EQ(ScorePair(a, b), tc.want) << tc.name;
     EXPECT_EQ(ScorePair(b, a), tc.want) << tc.name << " (cards swapped)";
+    // The suggestion pool scores the fields it reads of each card: the same score.
+    EXPECT_EQ(ScorePair(candidate::MatchFieldsOf(a), candidate::MatchFieldsOf(b)), tc.want) << tc.name << " (pool)";
     for (const auto& [x, y] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
       const ScoreExplanation e = ExplainPair(*x, *y);
       EXPECT_EQ(e.Score, tc.want) << tc.name;
