@@ -1,7 +1,8 @@
 // Timing program for the suggestion engine: for pools of active cards it times Suggest for one
 // candidate against reading the same pool with ListActiveForMatch alone, in one run, and
-// prints the ratio. Suggest reads the pool itself, so the ratio shows what scoring, filtering
-// and sorting add to the read.
+// prints the ratio. After a commit Suggest reads the pool itself, so the ratio shows what
+// scoring, filtering and sorting add to the read; "pool kept" is the next Suggest with
+// nothing committed in between.
 //   match_bench [RUNS] [SIZE...]      default: 5 runs, pools of 10000 and 50000
 // Exit status 1 when a default-options ratio exceeds 2.
 #include <time.h>
@@ -122,14 +123,24 @@ int main(int argc, char** argv) {
       pairRepo.Upsert(self, partner, partner % 4 == 1 ? "rejected" : "dropped", 0, "", "");
     }
 
-    std::size_t pool = 0, listed = 0, listedAll = 0;
-    Timing read, suggest, suggestAll;
+    std::size_t pool = 0, listed = 0, listedAll = 0, listedKept = 0;
+    Timing read, suggest, suggestAll, suggestKept;
+    // A commit of any kind makes the next Suggest read the pool again.
+    const auto change = [&] { pairRepo.Upsert(self, 43, "dropped", 0, "", ""); };
     // Interleaved, so that all three see the same state of the machine, and each twice in a
     // row: the first call after another one pays the page faults of memory the other freed.
     for (int r = 0; r < runs; ++r) {
-      for (int twice = 0; twice < 2; ++twice) read.run([&] { pool = cands.ListActiveForMatch().size(); });
-      for (int twice = 0; twice < 2; ++twice) suggest.run([&] { listed = engine.Suggest(self, {}).size(); });
+      for (int twice = 0; twice < 2; ++twice) read.run([&] {
+          pool = 0;
+          for (const auto& part : cands.ListActiveForMatch()) pool += part.size();
+        });
       for (int twice = 0; twice < 2; ++twice) {
+        change();
+        suggest.run([&] { listed = engine.Suggest(self, {}).size(); });
+      }
+      for (int twice = 0; twice < 2; ++twice) suggestKept.run([&] { listedKept = engine.Suggest(self, {}).size(); });
+      for (int twice = 0; twice < 2; ++twice) {
+        change();
         suggestAll.run([&] { listedAll = engine.Suggest(self, {.IgnoreHardLimits = true, .Limit = 100000}).size(); });
       }
     }
@@ -140,6 +151,8 @@ int main(int argc, char** argv) {
                suggest.cpu * 1e3, suggest.wall * 1e3, listed, ratio);
     fmt::print("             Suggest, no limits  cpu {:7.1f} ms  wall {:7.1f} ms  ({} listed) ratio {:.2f}\n",
                suggestAll.cpu * 1e3, suggestAll.wall * 1e3, listedAll, ratioAll);
+    fmt::print("             Suggest, pool kept  cpu {:7.1f} ms  wall {:7.1f} ms  ({} listed)    ratio {:.2f}\n",
+               suggestKept.cpu * 1e3, suggestKept.wall * 1e3, listedKept, suggestKept.cpu / read.cpu);
     ok = ok && ratio <= 2.0;
     db.reset();
     fs::remove(file);

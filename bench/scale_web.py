@@ -206,10 +206,21 @@ def run(work):
         pair = s.call("StartMeetings", partner["id"], card["id"], 80)[0]
         print("== views (ms, target < 150 each)")
         for name, op, args in [("active matches", "ListActivePairs", []), ("meetings", "ListMeetings", [pair["id"]]),
-                               ("suggestions", "SuggestMatches", [partner["id"], {}]),
                                ("comparison with photos", "CompareCandidates", [partner["id"], card["id"]])]:
             best = min(s.call(op, *args)[1] for _ in range(3))
             print(f"  {name}: {best * 1000:.1f} ms   [{verdict(best < 0.15)}]")
+        # Suggestions read the pool of active cards again after any commit, and keep it while
+        # nothing changes: the first list after a save, and the next card's list.
+        scratch = s.call("UpsertCandidate", {"firstName": "טיוטה", "lastName": "לבדיקה", "gender": "male"})[0]
+
+        def after_a_change():
+            s.call("UpsertCandidate", dict(scratch, version=0, city=f"עיר{time.monotonic_ns()}"))
+            return s.call("SuggestMatches", partner["id"], {})[1]
+
+        first = min(after_a_change() for _ in range(3))
+        print(f"  suggestions, first after a change: {first * 1000:.1f} ms   [{verdict(first < 0.15)}]")
+        kept = min(s.call("SuggestMatches", who["id"], {})[1] for who in others[:3])
+        print(f"  suggestions of the next card: {kept * 1000:.1f} ms   [{verdict(kept < 0.15)}]")
 
         # --- search at 50,000 cards
         s.call("SearchCandidates", {"query": "חימום", "page": {"limit": 1}})  # folded copies of the seeded cards

@@ -128,6 +128,9 @@ struct MatchCard {
 
 MatchCard MatchFieldsOf(const Candidate& c);
 
+// The cards of the suggestion pool, in the parts they were read in (in order of id).
+using MatchPool = std::vector<std::vector<MatchCard>>;
+
 // The display name: first and last name trimmed, or "#<id>" when both are empty.
 std::string FullName(const Candidate& c);
 std::string FullName(const MatchCard& c);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "candidate/candidate.hpp"
+#include "hebdate/hebdate.hpp"
 #include "candidate/search_filter.hpp"
 #include "candidate/search_page.hpp"
 #include "store/store.hpp"
@@ -95,7 +97,10 @@ class Repo {
   std::vector<Candidate> GetMany(const std::vector<std::int64_t>& ids);
   // The pool of the suggestion engine: every card with status "active", with what scoring
   // reads; the few cards that are kept are read whole afterwards.
-  std::vector<MatchCard> ListActiveForMatch();
+  MatchPool ListActiveForMatch();
+  // The same pool, kept while nothing is committed to the file and the day stays the same:
+  // the matchmaker opens the suggestions of card after card, and the pool is most of the work.
+  std::shared_ptr<const MatchPool> ActivePool();
   FieldOptions DistinctFieldOptions();
   // Cards of any status that may be the same person as `card` (its own ID left out), the
   // strongest match first, at most kMaxDuplicates.
@@ -112,6 +117,11 @@ class Repo {
 
   store::Store& db_;
   store::Clock clock_;
+
+  std::mutex poolMu_;
+  std::shared_ptr<const MatchPool> pool_;
+  store::ChangeMark poolMark_;
+  hebdate::GregorianDate poolDay_;
 };
 
 }  // namespace kelvarinth::candidate

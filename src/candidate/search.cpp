@@ -1,6 +1,8 @@
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
 
 #include "candidate/columns.hpp"
@@ -249,35 +251,107 @@ std::vector<Candidate> Repo::GetMany(const std::vector<std::int64_t>& ids) {
   return out;
 }
 
-std::vector<MatchCard> Repo::ListActiveForMatch() {
-  AgeMemo ages(TodayAt(clock_()));
-  return db_.With([&](SQLite::Database& db) {
-    SQLite::Statement q(db,
-                        "SELECT id, first_name, last_name, gender, birth_date, city, community, kehillah, religiosity, "
-                        "style, education, height_cm, want_age_min, want_age_max, want_community, want_kehillah, status "
-                        // Most cards are active: one pass over the table beats a lookup per card.
-                        "FROM candidates NOT INDEXED WHERE status = 'active'");
+namespace {
+
+// The active cards whose ids lie in [low, high], with the ages of `today`.
+std::vector<MatchCard> readPool(store::Store& store, const Today& today, std::int64_t low, std::int64_t high,
+                                std::size_t expected) {
+  AgeMemo ages(today);
+  return store.With([&](SQLite::Database& db) {
+    constexpr const char* kPool =
+        "SELECT id, first_name, last_name, gender, birth_date, city, community, kehillah, religiosity, style, "
+        "education, height_cm, want_age_min, want_age_max, want_community, want_kehillah, status "
+        // Most cards are active: one pass over the table beats a lookup per card.
+        "FROM candidates NOT INDEXED WHERE status = 'active' AND id BETWEEN ? AND ?";
+    // SQLite's own calls: the wrapper's column objects cost a fifth of the read here.
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db.getHandle(), kPool, -1, &raw, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(raw);
+      throw SQLite::Exception(db.getHandle());
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    sqlite3_bind_int64(raw, 1, low);
+    sqlite3_bind_int64(raw, 2, high);
+    int column = 0;
+    const auto text = [&](std::string& into) {
+      const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(raw, column));
+      into.assign(bytes ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, column)));
+      ++column;
+    };
+    const auto number = [&](std::int64_t& into) { into = sqlite3_column_int64(raw, column++); };
     std::vector<MatchCard> out;
-    out.reserve(static_cast<std::size_t>(
-        db.execAndGet("SELECT count(*) FROM candidates WHERE status = 'active'").getInt64()));
-    while (q.executeStep()) {
+    out.reserve(expected);
+    std::string birthDate;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
       MatchCard& c = out.emplace_back();
-      c.ID = q.getColumn(0).getInt64();
-      c.FirstName = q.getColumn(1).getString();
-      c.LastName = q.getColumn(2).getString();
-      c.Gender = q.getColumn(3).getString();
-      const AgeMemo::Ages& age = ages.Of(q.getColumn(4).getString());
+      column = 0;
+      number(c.ID);
+      text(c.FirstName);
+      text(c.LastName);
+      text(c.Gender);
+      text(birthDate);
+      const AgeMemo::Ages& age = ages.Of(birthDate);
       c.Age = age.Age;
       c.HebrewAge = age.HebrewAge;
-      int i = 5;
-      for (std::string* s : {&c.City, &c.Community, &c.Kehillah, &c.Religiosity, &c.Style, &c.Education}) {
-        *s = q.getColumn(i++).getString();
+      for (std::string* field : {&c.City, &c.Community, &c.Kehillah, &c.Religiosity, &c.Style, &c.Education}) {
+        text(*field);
       }
-      for (std::int64_t* v : {&c.HeightCM, &c.WantAgeMin, &c.WantAgeMax}) *v = q.getColumn(i++).getInt64();
-      for (std::string* s : {&c.WantCommunity, &c.WantKehillah, &c.Status}) *s = q.getColumn(i++).getString();
+      for (std::int64_t* v : {&c.HeightCM, &c.WantAgeMin, &c.WantAgeMax}) number(*v);
+      for (std::string* field : {&c.WantCommunity, &c.WantKehillah, &c.Status}) text(*field);
     }
+    if (step != SQLITE_DONE) throw SQLite::Exception(db.getHandle(), step);
     return out;
   });
+}
+
+// Below this span of ids one pass is quick enough; above it two halves are read at once.
+constexpr std::int64_t kReadInHalvesFrom = 8000;
+
+}  // namespace
+
+MatchPool Repo::ListActiveForMatch() {
+  const Today today = TodayAt(clock_());
+  // The ends of the table, from its tree alone: counting the active cards would read them all.
+  const auto [low, high] = db_.With([](SQLite::Database& db) {
+    SQLite::Statement q(db, "SELECT ifnull(min(id), 0), ifnull(max(id), -1) FROM candidates");
+    q.executeStep();
+    return std::pair{q.getColumn(0).getInt64(), q.getColumn(1).getInt64()};
+  });
+  const std::int64_t span = high - low + 1;
+  MatchPool pool;
+  // A write scope's own connection is the only one that sees what it wrote.
+  if (span < kReadInHalvesFrom || db_.InWriteScope()) {
+    pool.push_back(readPool(db_, today, low, high, static_cast<std::size_t>(std::max<std::int64_t>(span, 0))));
+    return pool;
+  }
+  // Reading and building the cards is most of a suggestion list: the upper half on another
+  // connection and core. A commit in between can only add or drop a card, as if the read had
+  // come a moment earlier or later. The halves stay apart: joining them moves every card.
+  const std::int64_t middle = low + span / 2;
+  const auto room = static_cast<std::size_t>(span / 2 + 1);
+  auto upper = std::async(std::launch::async, [&] { return readPool(db_, today, middle, high, room); });
+  pool.push_back(readPool(db_, today, low, middle - 1, room));
+  pool.push_back(upper.get());
+  return pool;
+}
+
+std::shared_ptr<const MatchPool> Repo::ActivePool() {
+  // The mark is taken before the read: a commit during the read moves it past what is kept.
+  const std::optional<store::ChangeMark> mark = db_.Changes();
+  const hebdate::GregorianDate day = TodayAt(clock_()).Gregorian;
+  if (mark) {
+    std::lock_guard lock(poolMu_);
+    if (pool_ && poolMark_ == *mark && poolDay_ == day) return pool_;
+  }
+  auto pool = std::make_shared<const MatchPool>(ListActiveForMatch());
+  if (mark) {
+    std::lock_guard lock(poolMu_);
+    pool_ = pool;
+    poolMark_ = *mark;
+    poolDay_ = day;
+  }
+  return pool;
 }
 
 }  // namespace kelvarinth::candidate

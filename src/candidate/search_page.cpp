@@ -92,14 +92,6 @@ void SortSearchRows(std::vector<SearchRow>& rows, const SearchPage& page) {
   if (column == std::end(kColumns)) throw Error("page: no column \"" + page.SortBy + "\" to sort by");
   const bool ranked = page.SortBy == "gender" || page.SortBy == "status";
   const auto collator = hebrewCollator();
-
-  struct Keyed {
-    const SortValue* v;  // kept by valueOf, whose entries stay where they are
-    std::size_t at;
-  };
-  // A column has far fewer values than a long list has rows (towns, ages, statuses): each
-  // value's collation key is made once.
-  std::unordered_map<std::string, SortValue> valueOf;
   const auto sortValue = [&](const std::string& text) {
     SortValue v;
     v.empty = text.empty();
@@ -115,33 +107,47 @@ void SortSearchRows(std::vector<SearchRow>& rows, const SearchPage& page) {
     v.key = collationKey(*collator, text);
     return v;
   };
-  std::vector<Keyed> keyed(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::string text = column->value(rows[i]);
-    auto it = valueOf.find(text);
-    if (it == valueOf.end()) {
-      SortValue v = sortValue(text);
-      it = valueOf.emplace(std::move(text), std::move(v)).first;
-    }
-    keyed[i].v = &it->second;
-    keyed[i].at = i;
-  }
   const int sign = page.Descending ? -1 : 1;
-  std::ranges::stable_sort(keyed, [&](const Keyed& x, const Keyed& y) {
-    if (x.v->empty || y.v->empty) return !x.v->empty && y.v->empty;
+  const auto before = [&](const SortValue& x, const SortValue& y) {
+    if (x.empty || y.empty) return !x.empty && y.empty;
     auto order = [](const auto& a, const auto& b) { return a < b ? -1 : b < a ? 1 : 0; };
     int c = 0;
-    if (x.v->number && y.v->number) {
-      c = order(*x.v->number, *y.v->number);
-      if (c == 0 && ranked) c = order(x.v->key, y.v->key);
+    if (x.number && y.number) {
+      c = order(*x.number, *y.number);
+      if (c == 0 && ranked) c = order(x.key, y.key);
     } else {
-      c = order(x.v->key, y.v->key);
+      c = order(x.key, y.key);
     }
     return sign * c < 0;
-  });
-  std::vector<SearchRow> sorted;
-  sorted.reserve(rows.size());
-  for (const Keyed& k : keyed) sorted.push_back(std::move(rows[k.at]));
+  };
+
+  // A column has far fewer values than a long list has rows (towns, ages, statuses): the
+  // values are ordered once, and the rows are then dealt to their values' places in the
+  // order they came, which keeps the list's own order among equal values.
+  std::unordered_map<std::string, std::uint32_t> indexOf;
+  std::vector<SortValue> values;
+  std::vector<std::uint32_t> valueOfRow(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::string text = column->value(rows[i]);
+    auto [it, fresh] = indexOf.try_emplace(std::move(text), static_cast<std::uint32_t>(values.size()));
+    if (fresh) values.push_back(sortValue(it->first));
+    valueOfRow[i] = it->second;
+  }
+  std::vector<std::uint32_t> byOrder(values.size());
+  for (std::uint32_t v = 0; v < byOrder.size(); ++v) byOrder[v] = v;
+  std::ranges::sort(byOrder, [&](std::uint32_t x, std::uint32_t y) { return before(values[x], values[y]); });
+  // Values that sort as equal share a place.
+  std::vector<std::uint32_t> placeOf(values.size());
+  std::uint32_t places = 0;
+  for (std::size_t k = 0; k < byOrder.size(); ++k) {
+    if (k > 0 && before(values[byOrder[k - 1]], values[byOrder[k]])) ++places;
+    placeOf[byOrder[k]] = places;
+  }
+  std::vector<std::size_t> start(static_cast<std::size_t>(places) + 2, 0);
+  for (const std::uint32_t v : valueOfRow) ++start[placeOf[v] + 1];
+  for (std::size_t p = 1; p < start.size(); ++p) start[p] += start[p - 1];
+  std::vector<SearchRow> sorted(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) sorted[start[placeOf[valueOfRow[i]]]++] = std::move(rows[i]);
   rows = std::move(sorted);
 }
 

@@ -5,10 +5,21 @@
 namespace kelvarinth::candidate {
 namespace {
 
-template <class Card>
-std::vector<std::string> names(const std::vector<Card>& list) {
+std::vector<std::string> names(const std::vector<Candidate>& list) {
   std::vector<std::string> out;
   for (const auto& c : list) out.push_back(c.FirstName);
+  return out;
+}
+
+std::vector<MatchCard> cardsOf(const MatchPool& pool) {
+  std::vector<MatchCard> out;
+  for (const auto& part : pool) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+std::vector<std::string> names(const MatchPool& pool) {
+  std::vector<std::string> out;
+  for (const MatchCard& c : cardsOf(pool)) out.push_back(c.FirstName);
   return out;
 }
 
@@ -79,8 +90,8 @@ TEST(SearchTest, FiltersAndOrder) {
 
 TEST(SearchTest, ActivePoolHasOnlyActiveCardsWithAges) {
   SearchDB t;
-  auto pool = t.repo.ListActiveForMatch();
-  auto got = names(pool);
+  auto pool = cardsOf(t.repo.ListActiveForMatch());
+  auto got = names(t.repo.ListActiveForMatch());
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{"Avi", "Ezra", "Gila", "Hadas"}));
   for (const auto& c : pool) {
@@ -90,6 +101,60 @@ TEST(SearchTest, ActivePoolHasOnlyActiveCardsWithAges) {
   }
 }
 
+
+TEST(SearchTest, PoolOfAWideFileIsReadInHalvesWithEveryActiveCardOnce) {
+  SearchDB t;
+  // Ids far apart make the file wide enough to be read in two halves; 10000 and 10001 lie
+  // on either side of the middle.
+  t.db->With([](SQLite::Database& d) {
+    for (const int id : {10000, 10001, 20000}) {
+      d.exec("INSERT INTO candidates (id, first_name, status, created_at, updated_at) VALUES (" + std::to_string(id) +
+             ", 'n" + std::to_string(id) + "', 'active', '', '')");
+    }
+  });
+  const MatchPool pool = t.repo.ListActiveForMatch();
+  EXPECT_EQ(pool.size(), 2u);
+  EXPECT_EQ(names(pool), (std::vector<std::string>{"Avi", "Ezra", "Gila", "Hadas", "n10000", "n10001", "n20000"}));
+  // Inside a write scope the one connection that sees the scope's writes reads everything.
+  store::WriteScope scope(*t.db);
+  t.db->With([](SQLite::Database& d) { d.exec("UPDATE candidates SET status = 'frozen' WHERE id = 20000"); });
+  EXPECT_EQ(names(t.repo.ListActiveForMatch()), (std::vector<std::string>{"Avi", "Ezra", "Gila", "Hadas", "n10000", "n10001"}));
+}
+
+TEST(SearchTest, KeptPoolFollowsEveryChangeAndTheDay) {
+  SearchDB t;
+  const auto pool = t.repo.ActivePool();
+  EXPECT_EQ(t.repo.ActivePool(), pool) << "nothing changed: the same pool";
+
+  // A card made active through the program.
+  Candidate bina = t.repo.Search({.Query = "Bina"}).at(0);
+  bina.Status = "active";
+  bina.Version = 0;
+  t.repo.Upsert(bina);
+  auto got = names(*t.repo.ActivePool());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"Avi", "Bina", "Ezra", "Gila", "Hadas"}));
+
+  // A card renamed by another program on the same file.
+  {
+    SQLite::Database other(t.db->Path().string(), SQLite::OPEN_READWRITE);
+    other.exec("UPDATE candidates SET first_name = 'Aviv' WHERE first_name = 'Avi'");
+  }
+  got = names(*t.repo.ActivePool());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"Aviv", "Bina", "Ezra", "Gila", "Hadas"}));
+
+  // Hadas (born 20 June 2005) turns 20 on a later day, with nothing written.
+  const auto hadasAge = [&] {
+    for (const MatchCard& c : cardsOf(*t.repo.ActivePool())) {
+      if (c.FirstName == "Hadas") return c.Age;
+    }
+    return std::int64_t{-1};
+  };
+  EXPECT_EQ(hadasAge(), 19);
+  t.now += std::chrono::days(30);
+  EXPECT_EQ(hadasAge(), 20);
+}
 
 std::vector<std::string> firstNames(const std::vector<SearchRow>& rows) {
   std::vector<std::string> out;

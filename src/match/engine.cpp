@@ -192,15 +192,17 @@ bool oppositeGender(std::string_view x, std::string_view y) {
 
 std::vector<Suggestion> Engine::Suggest(std::int64_t candidateID, const SuggestOptions& options) {
   const Candidate self = Candidates.Get(candidateID);
-  const std::vector<MatchCard> pool = Candidates.ListActiveForMatch();
+  const std::shared_ptr<const candidate::MatchPool> pool = Candidates.ActivePool();
   const std::map<std::int64_t, pairs::PairInfo> history = Pairs.PairInfoMap(candidateID);
   const std::int64_t limit = options.Limit <= 0 ? kDefaultLimit : options.Limit;
 
   Collector collector(candidate::MatchFieldsOf(self), options);
-  for (const MatchCard& c : pool) {
-    const auto it = history.find(c.ID);
-    const pairs::PairInfo* entry = it == history.end() ? nullptr : &it->second;
-    collector.Consider(c, entry, entry == nullptr);
+  for (const std::vector<MatchCard>& part : *pool) {
+    for (const MatchCard& c : part) {
+      const auto it = history.find(c.ID);
+      const pairs::PairInfo* entry = it == history.end() ? nullptr : &it->second;
+      collector.Consider(c, entry, entry == nullptr);
+    }
   }
   // Partners who left the pool (in meetings, frozen, married) still belong to the history.
   std::deque<MatchCard> outside;
@@ -221,7 +223,7 @@ std::vector<Suggestion> Engine::Suggest(std::int64_t candidateID, const SuggestO
 std::map<std::int64_t, int> Engine::BestFreshScores(const std::vector<std::int64_t>& candidateIDs) {
   std::map<std::int64_t, int> best;
   if (candidateIDs.empty()) return best;
-  const std::vector<MatchCard> pool = Candidates.ListActiveForMatch();
+  const std::shared_ptr<const candidate::MatchPool> pool = Candidates.ActivePool();
   const SuggestOptions defaults;
   for (std::int64_t id : candidateIDs) {
     Candidate self;
@@ -232,11 +234,13 @@ std::map<std::int64_t, int> Engine::BestFreshScores(const std::vector<std::int64
     }
     const std::map<std::int64_t, pairs::PairInfo> history = Pairs.PairInfoMap(id);
     const Collector collector(candidate::MatchFieldsOf(self), defaults);
-    for (const MatchCard& c : pool) {
-      if (history.contains(c.ID)) continue;
-      if (const auto admitted = collector.Admit(c, true)) {
-        auto [it, fresh] = best.try_emplace(id, admitted->score);
-        if (!fresh) it->second = std::max(it->second, admitted->score);
+    for (const std::vector<MatchCard>& part : *pool) {
+      for (const MatchCard& c : part) {
+        if (history.contains(c.ID)) continue;
+        if (const auto admitted = collector.Admit(c, true)) {
+          auto [it, fresh] = best.try_emplace(id, admitted->score);
+          if (!fresh) it->second = std::max(it->second, admitted->score);
+        }
       }
     }
   }

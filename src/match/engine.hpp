@@ -47,7 +47,8 @@ struct CompareResult {
 // One value "male" and the other "female", after trimming and lower-casing.
 bool oppositeGender(std::string_view x, std::string_view y);
 
-// Suggestions and comparisons over the live database; nothing is cached between calls.
+// Suggestions and comparisons over the live database (the pool of active cards is kept by the
+// card repository while the file does not change).
 class Engine {
  public:
   Engine(candidate::Repo& candidates, pairs::Repo& pairs) : Candidates(candidates), Pairs(pairs) {}

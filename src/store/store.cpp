@@ -339,6 +339,32 @@ void Store::Close() {
     closed_ = true;
     toClose.swap(idle_);
   }
+  stopWatching();
+}
+
+void Store::stopWatching() {
+  std::lock_guard lock(watchMu_);
+  watch_.reset();
+  ++opening_;
+}
+
+std::optional<ChangeMark> Store::Changes() {
+  if (scopedConnection() != nullptr) return std::nullopt;
+  // Held while the closing is checked: a suspension for a restore cannot slip in between
+  // and leave this watching the file that is being replaced.
+  std::lock_guard watching(watchMu_);
+  {
+    std::lock_guard lock(mu_);
+    if (closed_) throw Error(closedReason_);
+  }
+  try {
+    if (!watch_) watch_ = openConnection();
+    // Its data version moves with every commit by any other connection; it makes none itself.
+    return ChangeMark{opening_, watch_->execAndGet("PRAGMA data_version").getInt64()};
+  } catch (const SQLite::Exception& e) {
+    watch_.reset();
+    throw DbError(e);
+  }
 }
 
 void Store::Suspend(const std::string& reason, std::chrono::milliseconds wait) {
@@ -353,6 +379,8 @@ void Store::Suspend(const std::string& reason, std::chrono::milliseconds wait) {
     throw Error("database busy");
   }
   toClose.swap(idle_);
+  lock.unlock();
+  stopWatching();
 }
 
 void Store::Resume() {

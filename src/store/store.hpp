@@ -38,6 +38,14 @@ class DbError : public Error {
 class Store;
 class WriteScope;
 
+// Where the file stands: equal marks, nothing was committed in between.
+struct ChangeMark {
+  std::uint64_t opening = 0;  // the file was opened again (a restore)
+  std::int64_t version = 0;   // SQLite's data version, seen by a connection that never writes
+
+  bool operator==(const ChangeMark&) const = default;
+};
+
 // One connection borrowed from the pool for one operation; it goes back on destruction.
 class Lease {
  public:
@@ -86,6 +94,15 @@ class Store {
   // Borrows a connection (opening one when none is idle).
   Lease Acquire();
 
+  // A mark that moves whenever anyone — this program or another one on the same file —
+  // commits a change, or the file is opened again: a result read under one mark holds while
+  // the mark stays. None inside a write scope of this store on this thread, whose reads see
+  // what may still be rolled back.
+  std::optional<ChangeMark> Changes();
+  // Whether this thread writes inside a write scope of this store: another thread's reads
+  // would not see what the scope has written.
+  bool InWriteScope() const { return scopedConnection() != nullptr; }
+
   // Runs fn(SQLite::Database&) on a leased connection; SQLite's exceptions leave as DbError.
   // Inside a WriteScope of this store on the same thread, fn runs on the scope's connection.
   template <class F>
@@ -130,6 +147,11 @@ class Store {
   std::string closedReason_ = "database is closed";
   std::size_t leased_ = 0;
   std::condition_variable returned_;
+  // The connection that only watches for commits, and how often the file was opened.
+  std::mutex watchMu_;
+  std::unique_ptr<SQLite::Database> watch_;
+  std::uint64_t opening_ = 1;
+  void stopWatching();
 };
 
 // One write made of several repository calls, committed together or not at all: while the

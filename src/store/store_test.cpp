@@ -332,5 +332,45 @@ TEST(StoreSuspend, WaitsForLeasesRefusesNewOnesAndReopensTheFileAtItsPath) {
   db->With([](SQLite::Database& d) { EXPECT_EQ(columns(d, "candidate_photos").size(), 4u); });
 }
 
+TEST(StoreChanges, MoveWithEveryCommitFromAnywhereAndWithEveryOpening) {
+  TempHome home;
+  const auto path = home.Root() / "k.db";
+  auto db = Store::Open(path);
+  const auto mark = [&] { return db->Changes().value(); };
+  const auto insert = [](SQLite::Database& d) {
+    d.exec("INSERT INTO candidates (first_name, created_at, updated_at) VALUES ('x', '', '')");
+  };
+
+  ChangeMark before = mark();
+  db->With([](SQLite::Database& d) { d.exec("SELECT count(*) FROM candidates"); });
+  EXPECT_EQ(mark(), before) << "a read is no change";
+
+  db->Transaction(insert);
+  EXPECT_NE(mark(), before) << "a commit of this program";
+
+  before = mark();
+  {
+    SQLite::Database other(path.string(), SQLite::OPEN_READWRITE);  // another program on the file
+    insert(other);
+  }
+  EXPECT_NE(mark(), before) << "a commit of another program";
+
+  before = mark();
+  {
+    WriteScope scope(*db);
+    db->With(insert);
+    EXPECT_FALSE(db->Changes().has_value()) << "inside a write scope";
+  }  // rolled back
+  EXPECT_EQ(mark(), before) << "a rolled-back write";
+
+  // A restore puts another file in its place: whatever was read before no longer holds.
+  before = mark();
+  db->Suspend("a restore is in progress", std::chrono::seconds(5));
+  EXPECT_THROW(db->Changes(), Error);
+  std::filesystem::remove(path);
+  db->Resume();
+  EXPECT_NE(mark(), before);
+}
+
 }  // namespace
 }  // namespace kelvarinth::store
