@@ -110,8 +110,10 @@ bool App::openData(const std::string& dbPath) {
   meetings_ = std::make_unique<meetings::Repo>(*store_);
   importLog_ = std::make_unique<cardfile::ImportLog>(*store_);
   match_ = std::make_unique<match::Engine>(*cand_, *pairs_);
+  photoCopies_.reset();
   try {
     photos_ = std::make_unique<photos::Repo>(*store_, cfgDir_);
+    photoCopies_ = std::make_unique<photos::CopyMaker>(*photos_);
   } catch (const std::exception& e) {
     shell_.LogError(std::string("photos: ") + e.what());
   }
@@ -158,6 +160,7 @@ nlohmann::json App::DatabaseStatus() {
 void App::shutdown() {
   stopping_ = true;
   WaitForAutomaticBackup();
+  photoCopies_.reset();  // the copy under way is finished; the rest are made when asked for
   sender_.reset();  // an attempt under way finishes; what is left waits for the next start
   if (store_) {
     try {

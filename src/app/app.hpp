@@ -24,6 +24,7 @@
 #include "outbox/sender.hpp"
 #include "pairs/repo.hpp"
 #include "photos/photo.hpp"
+#include "photos/copy_maker.hpp"
 #include "photos/repo.hpp"
 #include "shell/photo_address.hpp"
 #include "shell/shell.hpp"
@@ -237,6 +238,7 @@ class App {
   std::unique_ptr<meetings::Repo> meetings_;
   std::unique_ptr<match::Engine> match_;  // refers to cand_ and pairs_, so it is declared after them
   std::unique_ptr<photos::Repo> photos_;  // absent when its folder cannot be made
+  std::unique_ptr<photos::CopyMaker> photoCopies_;  // uses photos_: declared after it
   std::unique_ptr<syncweb::Client> sync_;
   std::unique_ptr<cardfile::ImportLog> importLog_;
   std::unique_ptr<outbox::Queue> outbox_;

@@ -169,7 +169,10 @@ TEST(BackupOps, ARestoreRefusesAPhotoThatIsNoImage) {
   s.app->AddCandidatePhotoBase64(a.ID, "a.png", photos::Base64Encode(kPNG));
   const json made = s.app->CreateBackup();
   const json before = everything(*s.app);
-  const fs::path photo = fs::directory_iterator(s.cfgDir() / "photos" / std::to_string(a.ID))->path();
+  fs::path photo;  // the original, beside the folder of its display copies
+  for (const auto& e : fs::directory_iterator(s.cfgDir() / "photos" / std::to_string(a.ID))) {
+    if (e.is_regular_file()) photo = e.path();
+  }
   std::ofstream(photo, std::ios::binary | std::ios::trunc) << "<!doctype html><script>steal()</script>";
   // Backed up again with the page in place of the photo: a backup this program would not write.
   const json hostile = s.app->CreateBackup();

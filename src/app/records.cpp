@@ -204,6 +204,7 @@ photos::Photo App::AddCandidatePhotoBase64(std::int64_t candidateID, const std::
     payload.remove_prefix(comma + 1);
   }
   photos::Photo stored = photos_->Add(candidateID, fileName, photos::Base64Decode(payload));
+  if (photoCopies_) photoCopies_->Make(candidateID, stored.Filename);
   // The page shows the photo by its address, as a display copy; the original stays here.
   stored.DataURL.clear();
   return stored;

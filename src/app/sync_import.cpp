@@ -267,7 +267,8 @@ void App::importPhotos(const syncweb::RemoteCandidate& r, const std::string& pub
   }
   for (const auto& file : staged.files) {
     try {
-      photos_->AddStaged(cardID, file);
+      const photos::Photo stored = photos_->AddStaged(cardID, file);
+      if (photoCopies_) photoCopies_->Make(cardID, stored.Filename);
     } catch (const std::exception& e) {
       shell_.LogWarning(fmt::format("sync photos: {}: {}", publicId, e.what()));
     }

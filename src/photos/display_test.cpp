@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "photos/copy_maker.hpp"
 #include "photos/repo.hpp"
 #include "temp_home.hpp"
 #include "typeset/image_codecs.hpp"
@@ -176,6 +177,33 @@ TEST(DisplayCopies, MadeOnceBesideTheOriginalAndRebuiltWhenGone) {
   t.repo.Delete(p.ID);
   EXPECT_EQ(t.copies(), 0u) << "a deleted photo takes its copies along";
   EXPECT_THROW(t.repo.Display(p.ID, DisplaySize::Tile), NotFound);
+}
+
+TEST(DisplayCopies, NewPhotosGetTheirCopiesMadeAheadAndAStopLeavesTheRestForLater) {
+  PhotoDB t;
+  const std::string jpeg = typeset::EncodeJpeg(halves(1200, 900, kRed, kBlue), 90);
+  const Photo a = t.repo.Add(t.card, "a.jpg", jpeg);
+  {
+    CopyMaker maker(t.repo);
+    maker.Make(t.card, a.Filename);
+    maker.Make(t.card, "gone.jpg");  // no such photo: skipped without a word
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (t.copies() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(t.copies(), 2u) << "both copies of the new photo made";
+    const ino_t made = inodeOf(t.repo.Display(a.ID, DisplaySize::Viewer).path);
+    EXPECT_EQ(inodeOf(t.repo.Display(a.ID, DisplaySize::Viewer).path), made);
+  }
+  // A stop with work queued returns at once; the copies not made are made when asked for.
+  std::vector<Photo> more;
+  for (int i = 0; i < 20; ++i) more.push_back(t.repo.Add(t.card, "b.jpg", jpeg));
+  const auto stopped = std::chrono::steady_clock::now();
+  {
+    CopyMaker maker(t.repo);
+    for (const Photo& p : more) maker.Make(t.card, p.Filename);
+  }
+  EXPECT_LT(t.copies(), 2u + 2 * more.size());
+  EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(10));
+  EXPECT_TRUE(fs::exists(t.repo.Display(more.back().ID, DisplaySize::Tile).path));
 }
 
 TEST(DisplayCopies, DocumentsDrawFromTheViewerCopyWhenItHasThePixels) {
