@@ -6,7 +6,7 @@
 
 Prints, each with its target:
   - the card with 30 phone photos opened: GetCandidate's time and answer size, the 30 tiles
-    (first view: display copies made; later views: read), and the program's peak memory;
+    (first view: the copies made while the photos were added, or made then; later views: read), and the program's peak memory;
   - kept-alive calls: the mean time of a small call on one connection;
   - active matches, meetings, suggestions and a comparison with photos: time to answer;
   - search at 50,000 cards: the first page of a common word, of everything, sorted by town,
@@ -185,7 +185,7 @@ def run(work):
         print(f"== card with {PHOTOS} phone photos")
         print(f"GetCandidate: {took * 1000:.1f} ms, answer {size / 1024:.1f} KB   "
               f"[target < 150 ms, <= 2 MB: {verdict(took < 0.15 and size <= 2 << 20)}]")
-        print(f"  again: {took2 * 1000:.1f} ms; tiles: first view {first_tiles * 1000:.0f} ms (display copies made), "
+        print(f"  again: {took2 * 1000:.1f} ms; tiles: first view {first_tiles * 1000:.0f} ms (right after adding), "
               f"later views {again_tiles * 1000:.0f} ms, {tile_bytes / 1024:.0f} KB for {PHOTOS}; "
               f"one viewer copy {viewer_first * 1000:.0f} ms, {viewer_bytes / 1024:.0f} KB")
         print(f"peak memory while opening: {peak_first:.1f} MiB   [target < 200: {verdict(peak_first < 200)}]")
@@ -245,7 +245,7 @@ def run(work):
         del blobs
         first14 = s.call("ExportCandidatePDF", card14["id"])[1]
         best14 = min(s.call("ExportCandidatePDF", card14["id"])[1] for _ in range(3))
-        print(f"== card with 14 phone photos exported: first {first14:.2f} s (viewer copies made), "
+        print(f"== card with 14 phone photos exported: first {first14:.2f} s (right after adding), "
               f"then {best14:.2f} s   [target < 0.25: {verdict(best14 < 0.25)}]")
         del ids14
 
