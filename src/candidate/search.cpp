@@ -313,10 +313,12 @@ constexpr std::int64_t kReadInHalvesFrom = 8000;
 MatchPool Repo::ListActiveForMatch() {
   const Today today = TodayAt(clock_());
   // The ends of the table, from its tree alone: counting the active cards would read them all.
-  const auto [low, high] = db_.With([](SQLite::Database& db) {
+  std::int64_t low = 0, high = -1;
+  db_.With([&](SQLite::Database& db) {
     SQLite::Statement q(db, "SELECT ifnull(min(id), 0), ifnull(max(id), -1) FROM candidates");
     q.executeStep();
-    return std::pair{q.getColumn(0).getInt64(), q.getColumn(1).getInt64()};
+    low = q.getColumn(0).getInt64();
+    high = q.getColumn(1).getInt64();
   });
   const std::int64_t span = high - low + 1;
   MatchPool pool;
